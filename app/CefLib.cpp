@@ -1,0 +1,96 @@
+#include "CefLib.h"
+
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "FloatingPoint.h"
+#include "TCustomApp.h"
+
+constinit CefString CefCache;
+constinit int CefRemoteDebuggingPort = 0;
+constinit bool CefSingleProcess = false;
+constinit int CefLogSeverity = LOGSEVERITY_DISABLE;
+constinit void (*CefOnRegisterCustomSchemes)(CefRefPtr<CefSchemeRegistrar>) = nullptr;
+constinit CefRefPtr<CefRenderProcessHandler> CefRenderProcessHandlerInstance;
+
+namespace {
+
+constinit void* LibHandle = nullptr;
+constinit bool Initialized = false;
+CefEntryPoints Api;
+cef_main_args_t MainArgs;
+
+std::string SystemErrorMessage(int code, const char* text) {
+  char head[64];
+  std::snprintf(head, sizeof head, "System Error.  Code: %d.", code);
+  return std::string(head) + "\n" + text;
+}
+
+}  // namespace
+
+void CefSetMainArgs(int argc, char** argv) {
+  MainArgs.argc = argc;
+  MainArgs.argv = argv;
+}
+
+const CefEntryPoints& CefApi() { return Api; }
+bool CefIsLoaded() { return LibHandle != nullptr; }
+bool CefIsInitialized() { return Initialized; }
+
+bool CefLoadLib(const char* libraryName) {
+  if (LibHandle) return true;
+
+  MaskFloatingPointExceptions();
+
+  // Bare name: the loader searches the program's RUNPATH ($ORIGIN) before the system folders.
+  errno = 0;
+  void* handle = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const int code = errno ? errno : ENOENT;
+    const char* text = dlerror();
+    throw ECefError(SystemErrorMessage(code, text ? text : std::strerror(code)));
+  }
+
+  CefEntryPoints api;
+  bool complete = true;
+#define QUESSEL_RESOLVE_ENTRY(name)                                           \
+  api.name = reinterpret_cast<decltype(api.name)>(dlsym(handle, #name));      \
+  complete = complete && api.name != nullptr;
+  CEF_ENTRY_POINTS(QUESSEL_RESOLVE_ENTRY)
+#undef QUESSEL_RESOLVE_ENTRY
+  if (!complete) {
+    dlclose(handle);
+    throw ECefError("Invalid CEF Library version");
+  }
+  LibHandle = handle;
+  Api = api;
+
+  CefSettings settings;
+  settings.single_process = CefSingleProcess;
+  settings.cache_path = CefCache;
+  settings.remote_debugging_port = CefRemoteDebuggingPort;
+  settings.log_severity = CefLogSeverity;
+
+  CefRefPtr<CefApp> app = new TCustomApp(CefOnRegisterCustomSchemes,
+                                         CefRenderProcessHandlerInstance);
+  if (Api.cef_execute_process(&MainArgs, app.get(), nullptr) >= 0) return false;
+
+  Api.cef_initialize(&MainArgs, &settings, app.get(), nullptr);
+  Initialized = true;
+  return true;
+}
+
+void CefShutDown() {
+  if (Initialized && Api.cef_shutdown) Api.cef_shutdown();
+  Initialized = false;
+}
+
+void CefUnloadLib() {
+  if (!LibHandle) return;
+  dlclose(LibHandle);
+  LibHandle = nullptr;
+  Api = CefEntryPoints{};
+}

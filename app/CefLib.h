@@ -1,0 +1,47 @@
+// Process-wide engine state: the loaded library, its entry points and the settings it starts with.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "cef_capi.h"
+
+// The file name the program loads the engine from (the system's search, from its own folder on).
+inline constexpr const char* kCefLibraryName = "libquessel_engine.so";
+
+// Start-up failure: its what() is the whole text of the error box.
+class ECefError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct CefEntryPoints {
+#define QUESSEL_DECLARE_ENTRY(name) decltype(&::name) name = nullptr;
+  CEF_ENTRY_POINTS(QUESSEL_DECLARE_ENTRY)
+#undef QUESSEL_DECLARE_ENTRY
+};
+
+// Settings taken by the engine start; set by the static initialisation and the entry routine.
+extern CefString CefCache;
+extern int CefRemoteDebuggingPort;
+extern bool CefSingleProcess;
+extern int CefLogSeverity;
+extern void (*CefOnRegisterCustomSchemes)(CefRefPtr<CefSchemeRegistrar> registrar);
+extern CefRefPtr<CefRenderProcessHandler> CefRenderProcessHandlerInstance;
+
+// The process's own arguments, handed to the engine as its main arguments.
+void CefSetMainArgs(int argc, char** argv);
+
+// The loaded library; every pointer is null until CefLoadLib has loaded it.
+const CefEntryPoints& CefApi();
+bool CefIsLoaded();
+bool CefIsInitialized();
+
+// Engine start: true in the browser process (engine initialised), false in a finished
+// sub-process. Throws ECefError when the library cannot be used. Once loaded, returns true.
+bool CefLoadLib(const char* libraryName = kCefLibraryName);
+
+// End of the process: cef_shutdown once, only if the engine was initialised; afterwards
+// (once the window framework is gone) the library is unloaded.
+void CefShutDown();
+void CefUnloadLib();

@@ -1,0 +1,62 @@
+#include "Quessel.h"
+
+#include <memory>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "CefLib.h"
+#include "CefWrappers.h"
+#include "ErrorBox.h"
+#include "components/TFileSchemeFactory.h"
+#include "renderer/TCustomRenderProcessHandler.h"
+#include "ui/TMainForm.h"
+
+namespace {
+
+// Static initialisation, in every process before the entry routine runs.
+struct StaticInitialisation {
+  StaticInitialisation() {
+    CefRemoteDebuggingPort = 9000;
+    CefRenderProcessHandlerInstance = new TCustomRenderProcessHandler;
+  }
+} staticInitialisation;
+
+void RunMainWindow(int& argc, char** argv) {
+  CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
+
+  QApplication app(argc, argv);
+  {
+    TMainForm form;
+    // Maximizing before the window is mapped can leave it unmapped under some window managers.
+    form.show();
+    QTimer::singleShot(0, &form, [&form] { form.setWindowState(form.windowState() | Qt::WindowMaximized); });
+    app.exec();
+  }
+  // The window is gone: the engine shuts down while the window framework still runs.
+  CefShutDown();
+}
+
+}  // namespace
+
+void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
+  registrar->AddCustomScheme(u"local", true, true, false);
+}
+
+int RunQuessel(int argc, char** argv) {
+  CefSetMainArgs(argc, argv);
+  CefCache = u"cache";
+  CefOnRegisterCustomSchemes = RegisterLocalScheme;
+  CefSingleProcess = false;
+
+  int exitCode = 0;
+  try {
+    if (CefLoadLib()) RunMainWindow(argc, argv);
+  } catch (const ECefError& error) {
+    ShowApplicationError(error.what(), argc, argv);
+    exitCode = 1;
+  }
+  CefShutDown();
+  CefUnloadLib();
+  return exitCode;
+}

@@ -1,0 +1,34 @@
+// Drives the engine's browser-side work from the main thread's event loop.
+#pragma once
+
+#include <atomic>
+
+#include <QObject>
+#include <QTimer>
+
+class TCefPump : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kIntervalMs = 10;
+
+  // Called when a browser view's event handler is created / destroyed: the first one starts
+  // the timer, the last one stops it.
+  static void HandlerCreated();
+  static void HandlerDestroyed();
+
+  static int HandlerCount();
+  static bool IsTimerActive();
+  static bool IsBusy();
+
+  // One timer tick: does nothing while busy or without live handlers.
+  static void Tick();
+
+ private:
+  TCefPump();
+  static TCefPump& Instance();
+
+  QTimer FTimer;
+  bool FBusy = false;
+  static std::atomic<int> FCount;
+};

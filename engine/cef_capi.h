@@ -1,0 +1,52 @@
+// The engine library's C entry points, resolved by name at start-up.
+//
+// Objects returned by an entry point carry one reference for the caller
+// (CefRefPtr<T>::Adopt); objects passed in are referenced by the engine as long as it keeps them.
+#pragma once
+
+#include "cef_app.h"
+#include "cef_browser.h"
+#include "cef_client.h"
+#include "cef_scheme.h"
+#include "cef_types.h"
+#include "cef_v8.h"
+
+class CefRequestContext;
+class CefBrowserHost;
+
+extern "C" {
+
+// -1 in the browser process; otherwise the finished sub-process's exit code.
+int cef_execute_process(const cef_main_args_t* args, CefApp* application,
+                        void* windows_sandbox_info);
+int cef_initialize(const cef_main_args_t* args, const cef_settings_t* settings,
+                   CefApp* application, void* windows_sandbox_info);
+void cef_do_message_loop_work();
+void cef_shutdown();
+int cef_register_scheme_handler_factory(const cef_string_t* scheme_name,
+                                        const cef_string_t* domain_name,
+                                        CefSchemeHandlerFactory* factory);
+CefBrowser* cef_browser_host_create_browser_sync(const cef_window_info_t* windowInfo,
+                                                 CefClient* client, const cef_string_t* url,
+                                                 const cef_browser_settings_t* settings,
+                                                 CefRequestContext* request_context);
+CefProcessMessage* cef_process_message_create(const cef_string_t* name);
+int cef_register_extension(const cef_string_t* extension_name,
+                           const cef_string_t* javascript_code, CefV8Handler* handler);
+int cef_parse_url(const cef_string_t* url, cef_urlparts_t* parts);
+int cef_create_url(const cef_urlparts_t* parts, cef_string_t* url);
+
+}  // extern "C"
+
+// Every entry point the program resolves; a library missing one is not usable.
+#define CEF_ENTRY_POINTS(X)                  \
+  X(cef_execute_process)                     \
+  X(cef_initialize)                          \
+  X(cef_do_message_loop_work)                \
+  X(cef_shutdown)                            \
+  X(cef_register_scheme_handler_factory)     \
+  X(cef_browser_host_create_browser_sync)    \
+  X(cef_process_message_create)              \
+  X(cef_register_extension)                  \
+  X(cef_parse_url)                           \
+  X(cef_create_url)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "cef_base.h"
+#include "cef_types.h"
+
+class CefRequest : public virtual CefBaseRefCounted {
+ public:
+  virtual bool IsReadOnly() = 0;
+  virtual CefString GetURL() = 0;
+  // Replaces the URL before the request is sent.
+  virtual void SetURL(const CefString& url) = 0;
+  virtual CefString GetMethod() = 0;
+  virtual cef_resource_type_t GetResourceType() = 0;
+};
