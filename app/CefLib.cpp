@@ -13,7 +13,8 @@ constinit CefString CefCache;
 constinit int CefRemoteDebuggingPort = 0;
 constinit bool CefSingleProcess = false;
 constinit int CefLogSeverity = LOGSEVERITY_DISABLE;
-constinit void (*CefOnRegisterCustomSchemes)(CefRefPtr<CefSchemeRegistrar>) = nullptr;
+using RegisterSchemesProc = void (*)(CefRefPtr<CefSchemeRegistrar>);
+constinit RegisterSchemesProc CefOnRegisterCustomSchemes = nullptr;
 constinit CefRefPtr<CefRenderProcessHandler> CefRenderProcessHandlerInstance;
 
 namespace {
