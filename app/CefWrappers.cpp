@@ -42,3 +42,39 @@ bool CefCreateURL(const CefURLParts& parts, CefString& url) {
 void CefDoMessageLoopWork() {
   if (auto fn = CefApi().cef_do_message_loop_work) fn();
 }
+
+namespace {
+
+template <class Fn, class... Args>
+CefRefPtr<CefV8Value> CreateValue(Fn fn, Args... args) {
+  if (!fn) return nullptr;
+  return CefRefPtr<CefV8Value>::Adopt(fn(args...));
+}
+
+}  // namespace
+
+CefRefPtr<CefV8Value> CefV8ValueCreateUndefined() {
+  return CreateValue(CefApi().cef_v8value_create_undefined);
+}
+CefRefPtr<CefV8Value> CefV8ValueCreateNull() {
+  return CreateValue(CefApi().cef_v8value_create_null);
+}
+CefRefPtr<CefV8Value> CefV8ValueCreateBool(bool value) {
+  return CreateValue(CefApi().cef_v8value_create_bool, value ? 1 : 0);
+}
+CefRefPtr<CefV8Value> CefV8ValueCreateInt(int value) {
+  return CreateValue(CefApi().cef_v8value_create_int, value);
+}
+CefRefPtr<CefV8Value> CefV8ValueCreateDouble(double value) {
+  return CreateValue(CefApi().cef_v8value_create_double, value);
+}
+CefRefPtr<CefV8Value> CefV8ValueCreateString(const CefString& value) {
+  return CreateValue(CefApi().cef_v8value_create_string, &value);
+}
+CefRefPtr<CefV8Value> CefV8ValueCreateObject(CefRefPtr<CefBaseRefCounted> userData) {
+  return CreateValue(CefApi().cef_v8value_create_object, userData.get());
+}
+CefRefPtr<CefV8Value> CefV8ValueCreateFunction(const CefString& name,
+                                               CefRefPtr<CefV8Handler> handler) {
+  return CreateValue(CefApi().cef_v8value_create_function, &name, handler.get());
+}

@@ -16,3 +16,14 @@ bool CefRegisterExtension(const CefString& extensionName, const CefString& javas
 bool CefParseURL(const CefString& url, CefURLParts& parts);
 bool CefCreateURL(const CefURLParts& parts, CefString& url);
 void CefDoMessageLoopWork();
+
+// Script values (the engine's V8 value constructors).
+CefRefPtr<CefV8Value> CefV8ValueCreateUndefined();
+CefRefPtr<CefV8Value> CefV8ValueCreateNull();
+CefRefPtr<CefV8Value> CefV8ValueCreateBool(bool value);
+CefRefPtr<CefV8Value> CefV8ValueCreateInt(int value);
+CefRefPtr<CefV8Value> CefV8ValueCreateDouble(double value);
+CefRefPtr<CefV8Value> CefV8ValueCreateString(const CefString& value);
+CefRefPtr<CefV8Value> CefV8ValueCreateObject(CefRefPtr<CefBaseRefCounted> userData);
+CefRefPtr<CefV8Value> CefV8ValueCreateFunction(const CefString& name,
+                                               CefRefPtr<CefV8Handler> handler);

@@ -36,7 +36,29 @@ int cef_register_extension(const cef_string_t* extension_name,
 int cef_parse_url(const cef_string_t* url, cef_urlparts_t* parts);
 int cef_create_url(const cef_urlparts_t* parts, cef_string_t* url);
 
+// Script values, for native handlers of script extensions.
+CefV8Value* cef_v8value_create_undefined();
+CefV8Value* cef_v8value_create_null();
+CefV8Value* cef_v8value_create_bool(int value);
+CefV8Value* cef_v8value_create_int(int value);
+CefV8Value* cef_v8value_create_double(double value);
+CefV8Value* cef_v8value_create_string(const cef_string_t* value);
+// An object carrying native data (user_data may be null); starts without members.
+CefV8Value* cef_v8value_create_object(CefBaseRefCounted* user_data);
+// A function whose calls reach handler->Execute under the given name.
+CefV8Value* cef_v8value_create_function(const cef_string_t* name, CefV8Handler* handler);
+
 }  // extern "C"
+
+#define CEF_V8_ENTRY_POINTS(X)   \
+  X(cef_v8value_create_undefined) \
+  X(cef_v8value_create_null)      \
+  X(cef_v8value_create_bool)      \
+  X(cef_v8value_create_int)       \
+  X(cef_v8value_create_double)    \
+  X(cef_v8value_create_string)    \
+  X(cef_v8value_create_object)    \
+  X(cef_v8value_create_function)
 
 // Every entry point the program resolves; a library missing one is not usable.
 #define CEF_ENTRY_POINTS(X)                  \
@@ -49,4 +71,5 @@ int cef_create_url(const cef_urlparts_t* parts, cef_string_t* url);
   X(cef_process_message_create)              \
   X(cef_register_extension)                  \
   X(cef_parse_url)                           \
-  X(cef_create_url)
+  X(cef_create_url)                          \
+  CEF_V8_ENTRY_POINTS(X)

@@ -4,6 +4,7 @@
 
 #include "cef_base.h"
 
+class CefV8Handler;
 class CefV8Value;
 using CefV8ValueList = std::vector<CefRefPtr<CefV8Value>>;
 
@@ -33,6 +34,8 @@ class CefV8Value : public virtual CefBaseRefCounted {
   virtual bool HasValue(const CefString& key) = 0;
   virtual CefRefPtr<CefV8Value> GetValue(const CefString& key) = 0;
   virtual bool SetValue(const CefString& key, CefRefPtr<CefV8Value> value) = 0;
+  virtual CefString GetFunctionName() = 0;
+  virtual CefRefPtr<CefV8Handler> GetFunctionHandler() = 0;
 };
 
 // Native side of `native function` declarations in an extension.
