@@ -1,0 +1,197 @@
+#include "FakeEventObjects.h"
+
+#include "FakeEngine.h"
+#include "FakeEngineState.h"
+
+using FakeEngine::Log;
+
+// --- FakeRequest --------------------------------------------------------------------------------
+
+CefString FakeRequest::GetURL() {
+  Log(QStringLiteral("GetURL"));
+  return ToCef(Url);
+}
+
+void FakeRequest::SetURL(const CefString& url) {
+  Url = ToQt(url);
+  SetUrls.append(Url);
+  Log(QStringLiteral("SetURL(%1)").arg(Url));
+}
+
+// --- FakeMenuModel ------------------------------------------------------------------------------
+
+FakeMenuModel::FakeMenuModel(int itemCount) {
+  for (int i = 0; i < itemCount; ++i)
+    Items.push_back({100 + i, QStringLiteral("Item %1").arg(i), MENUITEMTYPE_COMMAND});
+}
+
+bool FakeMenuModel::Clear() {
+  Log(QStringLiteral("Clear"));
+  Items.clear();
+  return true;
+}
+
+int FakeMenuModel::GetCount() { return int(Items.size()); }
+
+bool FakeMenuModel::AddSeparator() {
+  Log(QStringLiteral("AddSeparator"));
+  Items.push_back({-1, QString(), MENUITEMTYPE_SEPARATOR});
+  return true;
+}
+
+bool FakeMenuModel::AddItem(int command_id, const CefString& label) {
+  Log(QStringLiteral("AddItem(%1,%2)").arg(command_id).arg(ToQt(label)));
+  Items.push_back({command_id, ToQt(label), MENUITEMTYPE_COMMAND});
+  return true;
+}
+
+bool FakeMenuModel::InsertItemAt(int index, int command_id, const CefString& label) {
+  Log(QStringLiteral("InsertItemAt(%1,%2,%3)").arg(index).arg(command_id).arg(ToQt(label)));
+  if (index < 0 || index > int(Items.size())) return false;
+  Items.insert(Items.begin() + index, {command_id, ToQt(label), MENUITEMTYPE_COMMAND});
+  return true;
+}
+
+bool FakeMenuModel::Remove(int command_id) {
+  Log(QStringLiteral("Remove(%1)").arg(command_id));
+  const int index = GetIndexOf(command_id);
+  if (index < 0) return false;
+  Items.erase(Items.begin() + index);
+  return true;
+}
+
+bool FakeMenuModel::RemoveAt(int index) {
+  Log(QStringLiteral("RemoveAt(%1)").arg(index));
+  if (!InRange(index)) return false;
+  Items.erase(Items.begin() + index);
+  return true;
+}
+
+int FakeMenuModel::GetIndexOf(int command_id) {
+  for (size_t i = 0; i < Items.size(); ++i) {
+    if (Items[i].commandId == command_id) return int(i);
+  }
+  return -1;
+}
+
+int FakeMenuModel::GetCommandIdAt(int index) { return InRange(index) ? Items[index].commandId : -1; }
+CefString FakeMenuModel::GetLabelAt(int index) {
+  return InRange(index) ? ToCef(Items[index].label) : CefString();
+}
+cef_menu_item_type_t FakeMenuModel::GetTypeAt(int index) {
+  return InRange(index) ? Items[index].type : MENUITEMTYPE_NONE;
+}
+bool FakeMenuModel::IsEnabledAt(int index) { return InRange(index); }
+
+QStringList FakeMenuModel::Labels() const {
+  QStringList labels;
+  for (const Item& item : Items) labels.append(item.label);
+  return labels;
+}
+
+// --- FakeContextMenuParams ----------------------------------------------------------------------
+
+int FakeContextMenuParams::GetXCoord() {
+  Log(QStringLiteral("GetXCoord"));
+  return X;
+}
+
+int FakeContextMenuParams::GetYCoord() {
+  Log(QStringLiteral("GetYCoord"));
+  return Y;
+}
+
+// --- Downloads ----------------------------------------------------------------------------------
+
+bool FakeDownloadItem::IsInProgress() {
+  Log(QStringLiteral("IsInProgress"));
+  return InProgress;
+}
+
+int FakeDownloadItem::GetPercentComplete() {
+  Log(QStringLiteral("GetPercentComplete"));
+  return Percent;
+}
+
+void FakeBeforeDownloadCallback::Continue(const CefString& download_path, bool show_dialog) {
+  Continued.emplace_back(ToQt(download_path), show_dialog);
+  Log(QStringLiteral("Continue(%1,%2)").arg(ToQt(download_path)).arg(show_dialog ? 1 : 0));
+}
+
+void FakeDownloadItemCallback::Cancel() {
+  ++Cancels;
+  Log(QStringLiteral("Cancel"));
+}
+
+void FakeCertificateCallback::Continue(bool allow) {
+  Answers.push_back(allow);
+  Log(QStringLiteral("Continue(%1)").arg(allow ? 1 : 0));
+}
+
+// --- FakeListValue ------------------------------------------------------------------------------
+
+bool FakeListValue::SetSize(size_t size) {
+  while (size_t(Values.size()) > size) Values.removeLast();
+  while (size_t(Values.size()) < size) Values.append(QVariant());
+  return true;
+}
+
+cef_value_type_t FakeListValue::GetType(size_t index) {
+  if (!InRange(index)) return VTYPE_INVALID;
+  switch (Values[qsizetype(index)].typeId()) {
+    case QMetaType::UnknownType: return VTYPE_NULL;
+    case QMetaType::Bool: return VTYPE_BOOL;
+    case QMetaType::Int: return VTYPE_INT;
+    case QMetaType::Double: return VTYPE_DOUBLE;
+    case QMetaType::QString: return VTYPE_STRING;
+    default: return VTYPE_INVALID;
+  }
+}
+
+CefString FakeListValue::GetString(size_t index) {
+  Log(QStringLiteral("GetString(%1)").arg(index));
+  // Like the engine: text only for a string item, empty otherwise.
+  if (GetType(index) != VTYPE_STRING) return {};
+  return ToCef(Values[qsizetype(index)].toString());
+}
+
+bool FakeListValue::SetString(size_t index, const CefString& value) {
+  if (!InRange(index)) SetSize(index + 1);
+  Values[qsizetype(index)] = ToQt(value);
+  return true;
+}
+
+int FakeListValue::GetInt(size_t index) {
+  return GetType(index) == VTYPE_INT ? Values[qsizetype(index)].toInt() : 0;
+}
+
+bool FakeListValue::SetInt(size_t index, int value) {
+  if (!InRange(index)) SetSize(index + 1);
+  Values[qsizetype(index)] = value;
+  return true;
+}
+
+bool FakeListValue::GetBool(size_t index) {
+  return GetType(index) == VTYPE_BOOL && Values[qsizetype(index)].toBool();
+}
+
+bool FakeListValue::SetBool(size_t index, bool value) {
+  if (!InRange(index)) SetSize(index + 1);
+  Values[qsizetype(index)] = value;
+  return true;
+}
+
+// --- FakeProcessMessage -------------------------------------------------------------------------
+
+FakeProcessMessage::FakeProcessMessage(const QString& name, QVariantList arguments)
+    : Name(name), Arguments(new FakeListValue(std::move(arguments))) {}
+
+CefString FakeProcessMessage::GetName() {
+  Log(QStringLiteral("GetName"));
+  return ToCef(Name);
+}
+
+CefRefPtr<CefListValue> FakeProcessMessage::GetArgumentList() {
+  Log(QStringLiteral("GetArgumentList"));
+  return Arguments.get();
+}

@@ -1,0 +1,156 @@
+// The engine objects that come with an event: each one is plain scripted state and records
+// what a handler did to it.
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "cef_context_menu_handler.h"
+#include "cef_download_handler.h"
+#include "cef_process_message.h"
+#include "cef_request_handler.h"
+
+class FakeRequest : public CefRequest {
+ public:
+  explicit FakeRequest(const QString& url) : Url(url) {}
+
+  bool IsReadOnly() override { return false; }
+  CefString GetURL() override;
+  void SetURL(const CefString& url) override;
+  CefString GetMethod() override { return u"GET"; }
+  cef_resource_type_t GetResourceType() override { return RT_MAIN_FRAME; }
+
+  QString Url;
+  QStringList SetUrls;  // every SetURL, in order
+};
+
+class FakeMenuModel : public CefMenuModel {
+ public:
+  struct Item {
+    int commandId;
+    QString label;
+    cef_menu_item_type_t type;
+  };
+
+  // itemCount command items with identifiers 100, 101, ... and labels "Item 0", "Item 1", ...
+  explicit FakeMenuModel(int itemCount);
+
+  bool Clear() override;
+  int GetCount() override;
+  bool AddSeparator() override;
+  bool AddItem(int command_id, const CefString& label) override;
+  bool InsertItemAt(int index, int command_id, const CefString& label) override;
+  bool Remove(int command_id) override;
+  bool RemoveAt(int index) override;
+  int GetIndexOf(int command_id) override;
+  int GetCommandIdAt(int index) override;
+  CefString GetLabelAt(int index) override;
+  cef_menu_item_type_t GetTypeAt(int index) override;
+  bool IsEnabledAt(int index) override;
+
+  QStringList Labels() const;
+
+  std::vector<Item> Items;
+
+ private:
+  bool InRange(int index) const { return index >= 0 && index < int(Items.size()); }
+};
+
+class FakeContextMenuParams : public CefContextMenuParams {
+ public:
+  FakeContextMenuParams(int x, int y) : X(x), Y(y) {}
+
+  int GetXCoord() override;
+  int GetYCoord() override;
+  int GetTypeFlags() override { return CM_TYPEFLAG_PAGE; }
+  CefString GetLinkUrl() override { return {}; }
+  CefString GetPageUrl() override { return {}; }
+  CefString GetSelectionText() override { return {}; }
+  bool IsEditable() override { return false; }
+
+  int X;
+  int Y;
+};
+
+class FakeDownloadItem : public CefDownloadItem {
+ public:
+  FakeDownloadItem(bool inProgress, int percent) : InProgress(inProgress), Percent(percent) {}
+
+  bool IsValid() override { return true; }
+  bool IsInProgress() override;
+  bool IsComplete() override { return Complete; }
+  bool IsCanceled() override { return Canceled; }
+  int GetPercentComplete() override;
+  int64_t GetTotalBytes() override { return 100; }
+  int64_t GetReceivedBytes() override { return Percent < 0 ? 0 : Percent; }
+  CefString GetFullPath() override { return {}; }
+  uint32_t GetId() override { return 1; }
+  CefString GetURL() override { return {}; }
+  CefString GetSuggestedFileName() override { return {}; }
+  CefString GetMimeType() override { return {}; }
+
+  bool InProgress;
+  int Percent;
+  bool Complete = false;
+  bool Canceled = false;
+};
+
+class FakeBeforeDownloadCallback : public CefBeforeDownloadCallback {
+ public:
+  void Continue(const CefString& download_path, bool show_dialog) override;
+
+  std::vector<std::pair<QString, bool>> Continued;  // (path, show_dialog) of every call
+};
+
+class FakeDownloadItemCallback : public CefDownloadItemCallback {
+ public:
+  void Cancel() override;
+
+  int Cancels = 0;
+};
+
+class FakeCertificateCallback : public CefAllowCertificateErrorCallback {
+ public:
+  void Continue(bool allow) override;
+
+  std::vector<bool> Answers;
+};
+
+class FakeListValue : public CefListValue {
+ public:
+  explicit FakeListValue(QVariantList values = {}) : Values(std::move(values)) {}
+
+  bool IsValid() override { return true; }
+  size_t GetSize() override { return size_t(Values.size()); }
+  bool SetSize(size_t size) override;
+  cef_value_type_t GetType(size_t index) override;
+  CefString GetString(size_t index) override;
+  bool SetString(size_t index, const CefString& value) override;
+  int GetInt(size_t index) override;
+  bool SetInt(size_t index, int value) override;
+  bool GetBool(size_t index) override;
+  bool SetBool(size_t index, bool value) override;
+
+  // A null QVariant stands for a null value; strings, ints and bools for themselves.
+  QVariantList Values;
+
+ private:
+  bool InRange(size_t index) const { return index < size_t(Values.size()); }
+};
+
+class FakeProcessMessage : public CefProcessMessage {
+ public:
+  FakeProcessMessage(const QString& name, QVariantList arguments = {});
+
+  bool IsValid() override { return true; }
+  CefString GetName() override;
+  CefRefPtr<CefListValue> GetArgumentList() override;
+
+  QString Name;
+  CefRefPtr<FakeListValue> Arguments;
+};
