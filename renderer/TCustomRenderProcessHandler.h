@@ -5,6 +5,9 @@
 
 class TCustomRenderProcessHandler : public TCefRenderProcessHandlerOwn {
  public:
+  // Registers the `app` extension once the page engine is ready.
+  void OnWebKitInitialized() override;
+
   // Process messages from the browser ("visitdom") are not acted on.
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override;
