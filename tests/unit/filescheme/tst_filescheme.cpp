@@ -210,6 +210,7 @@ class TestFileScheme : public QObject {
     Write(QStringLiteral("my file ü€.txt"), "escaped name\n");
     Write(QStringLiteral("what?.txt"), "question mark\n");
     Write(QStringLiteral("%zz"), "literal percent name\n");
+    Write(QStringLiteral("\uFFFD.txt"), "what a bad byte would decode to\n");
     Write(QStringLiteral("page.html"), "<!DOCTYPE html><html><body>hi</body></html>\n");
     Write(QStringLiteral("image.png"), QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"));
     Write(QStringLiteral("picture"), QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"));
