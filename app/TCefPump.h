@@ -24,6 +24,19 @@ class TCefPump : public QObject {
   // One timer tick: does nothing while busy or without live handlers.
   static void Tick();
 
+  // While one exists the pump counts as busy, so ticks do nothing: for a handler that processes
+  // window messages from inside an engine callback delivered outside a tick.
+  class TSkipTicks {
+   public:
+    TSkipTicks() : FWasBusy(Instance().FBusy) { Instance().FBusy = true; }
+    ~TSkipTicks() { Instance().FBusy = FWasBusy; }
+    TSkipTicks(const TSkipTicks&) = delete;
+    TSkipTicks& operator=(const TSkipTicks&) = delete;
+
+   private:
+    bool FWasBusy;
+  };
+
  private:
   TCefPump();
   static TCefPump& Instance();

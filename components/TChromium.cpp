@@ -1,0 +1,55 @@
+#include "TChromium.h"
+
+#include "TChromiumClient.h"
+#include "app/CefWrappers.h"
+
+TChromium::TChromium(QWidget* parent) : TCefHostWidget(parent), FHandler(new TChromiumClient(this)) {}
+
+TChromium::~TChromium() {
+  if (FBrowser) {
+    FBrowser->StopLoad();
+    if (CefRefPtr<CefBrowserHost> host = FBrowser->GetHost()) host->CloseBrowser(false);
+  }
+  if (FHandler) FHandler->Disconnect();
+  FHandler = nullptr;
+  FBrowser = nullptr;
+}
+
+CefRefPtr<CefClient> TChromium::Handler() const { return FHandler.get(); }
+
+QWidget* TChromium::HostedWindow() const {
+  if (!FBrowser) return nullptr;
+  CefRefPtr<CefBrowserHost> host = FBrowser->GetHost();
+  return host ? static_cast<QWidget*>(host->GetWindowHandle()) : nullptr;
+}
+
+void TChromium::Load(const QString& url) {
+  CreateBrowser();
+  if (!FBrowser) return;
+  if (CefRefPtr<CefFrame> frame = FBrowser->GetMainFrame()) frame->LoadURL(url.toStdU16String());
+}
+
+void TChromium::showEvent(QShowEvent* event) {
+  TCefHostWidget::showEvent(event);
+  CreateBrowser();
+}
+
+void TChromium::CreateBrowser() {
+  if (FBrowserCreationTried) return;
+  FBrowserCreationTried = true;
+
+  CefWindowInfo windowInfo;
+  windowInfo.parent_window = static_cast<QWidget*>(this);
+  windowInfo.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP;
+  const QRect client = ClientRect();
+  windowInfo.x = client.x();
+  windowInfo.y = client.y();
+  windowInfo.width = client.width();
+  windowInfo.height = client.height();
+
+  const CefBrowserSettings settings;
+  FBrowser = CefBrowserHostCreateBrowserSync(windowInfo, FHandler.get(), CefString(), settings);
+  if (!FBrowser) return;
+  FBrowserId = FBrowser->GetIdentifier();
+  update();
+}

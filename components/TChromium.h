@@ -1,0 +1,89 @@
+// The browser view: owns the engine browser that fills it and hands every engine event of that
+// browser (and of the pop-ups opened from it) to its owner as a signal.
+//
+// Signals are meant for direct connections. For an event with an answer the view presets
+// `Result` to false and gives the engine the value the connected handler leaves in it;
+// out-arguments a handler does not touch go back as the engine gave them.
+#pragma once
+
+#include <QString>
+
+#include "cef_client.h"
+#include "components/TCefHostWidget.h"
+
+class TChromiumClient;
+
+class TChromium : public TCefHostWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString DefaultUrl READ DefaultUrl WRITE SetDefaultUrl)
+  Q_PROPERTY(int BrowserId READ BrowserId)
+
+ public:
+  explicit TChromium(QWidget* parent = nullptr);
+  ~TChromium() override;
+
+  QString DefaultUrl() const { return FDefaultUrl; }
+  void SetDefaultUrl(const QString& url) { FDefaultUrl = url; }
+
+  // Empty until the browser is created, then kept until the view is destroyed.
+  CefRefPtr<CefBrowser> Browser() const { return FBrowser; }
+  // The browser's identifier, read once at creation; 0 while there is no browser.
+  int BrowserId() const { return FBrowserId; }
+  // The view's event handler (the engine client); empty once the view is gone.
+  CefRefPtr<CefClient> Handler() const;
+
+  // Creates the browser if that was not tried yet, then loads url into its main frame.
+  // Without a browser or a main frame it does nothing.
+  void Load(const QString& url);
+
+  QWidget* HostedWindow() const override;
+
+ signals:
+  void loadStart(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
+  void loadEnd(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+               int httpStatusCode);
+  void addressChange(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                     const CefString& url);
+  void titleChange(QObject* Sender, CefRefPtr<CefBrowser> browser, const CefString& title);
+  void statusMessage(QObject* Sender, CefRefPtr<CefBrowser> browser, const CefString& value);
+  void beforePopup(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                   const CefString& targetUrl, const CefString& targetFrameName,
+                   const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
+                   CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                   bool& noJavascriptAccess, bool& Result);
+  void beforeDownload(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                      CefRefPtr<CefDownloadItem> downloadItem, const CefString& suggestedName,
+                      CefRefPtr<CefBeforeDownloadCallback> callback);
+  void downloadUpdated(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                       CefRefPtr<CefDownloadItem> downloadItem,
+                       CefRefPtr<CefDownloadItemCallback> callback);
+  void certificateError(QObject* Sender, cef_errorcode_t certError, const CefString& requestUrl,
+                        CefRefPtr<CefAllowCertificateErrorCallback> callback, bool& Result);
+  void beforeResourceLoad(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                          CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
+                          bool& Result);
+  void beforeContextMenu(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefFrame> frame, CefRefPtr<CefContextMenuParams> params,
+                         CefRefPtr<CefMenuModel> model);
+  void contextMenuCommand(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                          CefRefPtr<CefFrame> frame, CefRefPtr<CefContextMenuParams> params,
+                          int commandId, cef_event_flags_t eventFlags, bool& Result);
+  void processMessageReceived(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                              CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message,
+                              bool& Result);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  friend class TChromiumClient;
+
+  // Creates the browser once, synchronously, as a child window covering the view.
+  void CreateBrowser();
+
+  QString FDefaultUrl;
+  CefRefPtr<TChromiumClient> FHandler;
+  CefRefPtr<CefBrowser> FBrowser;
+  int FBrowserId = 0;
+  bool FBrowserCreationTried = false;
+};

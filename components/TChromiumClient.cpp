@@ -1,0 +1,138 @@
+#include "TChromiumClient.h"
+
+#include "TChromium.h"
+#include "app/TCefPump.h"
+
+TChromiumClient::TChromiumClient(TChromium* view) : FView(view) { TCefPump::HandlerCreated(); }
+
+TChromiumClient::~TChromiumClient() { TCefPump::HandlerDestroyed(); }
+
+void TChromiumClient::Disconnect() { FView.store(nullptr); }
+
+CefRefPtr<CefContextMenuHandler> TChromiumClient::GetContextMenuHandler() {
+  return IsConnected() ? this : nullptr;
+}
+
+CefRefPtr<CefDisplayHandler> TChromiumClient::GetDisplayHandler() {
+  return IsConnected() ? this : nullptr;
+}
+
+CefRefPtr<CefDownloadHandler> TChromiumClient::GetDownloadHandler() {
+  return IsConnected() ? this : nullptr;
+}
+
+CefRefPtr<CefLifeSpanHandler> TChromiumClient::GetLifeSpanHandler() {
+  return IsConnected() ? this : nullptr;
+}
+
+CefRefPtr<CefLoadHandler> TChromiumClient::GetLoadHandler() {
+  return IsConnected() ? this : nullptr;
+}
+
+CefRefPtr<CefRequestHandler> TChromiumClient::GetRequestHandler() {
+  return IsConnected() ? this : nullptr;
+}
+
+// Every callback below re-reads the link: an engine that kept a sub-handler from before the
+// disconnection must still not reach the window.
+
+bool TChromiumClient::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                               CefProcessId source_process,
+                                               CefRefPtr<CefProcessMessage> message) {
+  TChromium* view = FView.load();
+  if (!view) return false;
+  bool Result = false;
+  emit view->processMessageReceived(view, browser, source_process, message, Result);
+  return Result;
+}
+
+void TChromiumClient::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
+  if (TChromium* view = FView.load()) emit view->loadStart(view, browser, frame);
+}
+
+void TChromiumClient::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                int httpStatusCode) {
+  if (TChromium* view = FView.load()) emit view->loadEnd(view, browser, frame, httpStatusCode);
+}
+
+void TChromiumClient::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      const CefString& url) {
+  if (TChromium* view = FView.load()) emit view->addressChange(view, browser, frame, url);
+}
+
+void TChromiumClient::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {
+  if (TChromium* view = FView.load()) emit view->titleChange(view, browser, title);
+}
+
+void TChromiumClient::OnStatusMessage(CefRefPtr<CefBrowser> browser, const CefString& value) {
+  if (TChromium* view = FView.load()) emit view->statusMessage(view, browser, value);
+}
+
+bool TChromiumClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                    const CefString& target_url,
+                                    const CefString& target_frame_name,
+                                    const CefPopupFeatures& popupFeatures,
+                                    CefWindowInfo& windowInfo, CefRefPtr<CefClient>& client,
+                                    CefBrowserSettings& settings, bool* no_javascript_access) {
+  TChromium* view = FView.load();
+  if (!view) return false;
+  bool noJavascriptAccess = no_javascript_access ? *no_javascript_access : false;
+  bool Result = false;
+  emit view->beforePopup(view, browser, frame, target_url, target_frame_name, popupFeatures,
+                         windowInfo, client, settings, noJavascriptAccess, Result);
+  if (no_javascript_access) *no_javascript_access = noJavascriptAccess;
+  return Result;
+}
+
+void TChromiumClient::OnBeforeDownload(CefRefPtr<CefBrowser> browser,
+                                       CefRefPtr<CefDownloadItem> download_item,
+                                       const CefString& suggested_name,
+                                       CefRefPtr<CefBeforeDownloadCallback> callback) {
+  if (TChromium* view = FView.load())
+    emit view->beforeDownload(view, browser, download_item, suggested_name, callback);
+}
+
+void TChromiumClient::OnDownloadUpdated(CefRefPtr<CefBrowser> browser,
+                                        CefRefPtr<CefDownloadItem> download_item,
+                                        CefRefPtr<CefDownloadItemCallback> callback) {
+  if (TChromium* view = FView.load())
+    emit view->downloadUpdated(view, browser, download_item, callback);
+}
+
+bool TChromiumClient::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser,
+                                           CefRefPtr<CefFrame> frame,
+                                           CefRefPtr<CefRequest> request) {
+  TChromium* view = FView.load();
+  if (!view) return false;
+  bool Result = false;
+  emit view->beforeResourceLoad(view, browser, frame, request, Result);
+  return Result;
+}
+
+bool TChromiumClient::OnCertificateError(cef_errorcode_t cert_error, const CefString& request_url,
+                                         CefRefPtr<CefAllowCertificateErrorCallback> callback) {
+  TChromium* view = FView.load();
+  if (!view) return false;
+  bool Result = false;
+  emit view->certificateError(view, cert_error, request_url, callback, Result);
+  return Result;
+}
+
+void TChromiumClient::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
+                                          CefRefPtr<CefFrame> frame,
+                                          CefRefPtr<CefContextMenuParams> params,
+                                          CefRefPtr<CefMenuModel> model) {
+  if (TChromium* view = FView.load())
+    emit view->beforeContextMenu(view, browser, frame, params, model);
+}
+
+bool TChromiumClient::OnContextMenuCommand(CefRefPtr<CefBrowser> browser,
+                                           CefRefPtr<CefFrame> frame,
+                                           CefRefPtr<CefContextMenuParams> params, int command_id,
+                                           cef_event_flags_t event_flags) {
+  TChromium* view = FView.load();
+  if (!view) return false;
+  bool Result = false;
+  emit view->contextMenuCommand(view, browser, frame, params, command_id, event_flags, Result);
+  return Result;
+}

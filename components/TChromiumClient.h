@@ -1,0 +1,74 @@
+// The browser view's event handler: the engine client of the view's browser and of every pop-up
+// that inherits it. Each engine event becomes the view's signal; once disconnected (the view is
+// going away) it hands out no sub-handler and answers every event "not handled".
+#pragma once
+
+#include <atomic>
+
+#include "cef_client.h"
+
+class TChromium;
+
+class TChromiumClient : public CefClient,
+                        public CefLoadHandler,
+                        public CefDisplayHandler,
+                        public CefLifeSpanHandler,
+                        public CefDownloadHandler,
+                        public CefRequestHandler,
+                        public CefContextMenuHandler {
+ public:
+  // Its existence keeps the work pump running.
+  explicit TChromiumClient(TChromium* view);
+  ~TChromiumClient() override;
+
+  // Drops the link to the view and to every sub-handler; no later engine event reaches it.
+  void Disconnect();
+  bool IsConnected() const { return FView.load() != nullptr; }
+
+  CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override;
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override;
+  CefRefPtr<CefDownloadHandler> GetDownloadHandler() override;
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override;
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override;
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override;
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override;
+
+  void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) override;
+  void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                 int httpStatusCode) override;
+
+  void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                       const CefString& url) override;
+  void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
+  void OnStatusMessage(CefRefPtr<CefBrowser> browser, const CefString& value) override;
+
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                     const CefString& target_url, const CefString& target_frame_name,
+                     const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
+                     CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                     bool* no_javascript_access) override;
+
+  void OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> download_item,
+                        const CefString& suggested_name,
+                        CefRefPtr<CefBeforeDownloadCallback> callback) override;
+  void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> download_item,
+                         CefRefPtr<CefDownloadItemCallback> callback) override;
+
+  bool OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                            CefRefPtr<CefRequest> request) override;
+  bool OnCertificateError(cef_errorcode_t cert_error, const CefString& request_url,
+                          CefRefPtr<CefAllowCertificateErrorCallback> callback) override;
+
+  void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                           CefRefPtr<CefContextMenuParams> params,
+                           CefRefPtr<CefMenuModel> model) override;
+  bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                            CefRefPtr<CefContextMenuParams> params, int command_id,
+                            cef_event_flags_t event_flags) override;
+
+ private:
+  // The view is a window object of the main thread; the engine may still ask from elsewhere
+  // (pop-up decision, request interception), so the link itself is atomic.
+  std::atomic<TChromium*> FView;
+};

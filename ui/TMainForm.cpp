@@ -1,0 +1,257 @@
+#include "TMainForm.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "WindowTransparency.h"
+#include "components/TAction.h"
+#include "components/TChromium.h"
+#include "components/TChromiumDevTools.h"
+#include "components/TSplitter.h"
+#include "quessel_config.h"
+
+namespace {
+
+TMainForm* GMainForm = nullptr;
+
+// Sizes at the design resolution of 96 pixels per inch.
+constexpr int kClientWidth = 864;
+constexpr int kClientHeight = 672;
+constexpr int kLeft = 276;
+constexpr int kTop = 194;
+constexpr int kPanelHeight = 25;
+constexpr int kSplitterHeight = 3;
+constexpr int kDevToolsHeight = 200;
+constexpr int kStatusBarHeight = 19;
+// edAddress spans from x = 95 to 25 pixels short of the panel's right edge.
+constexpr int kAddressLeft = 95;
+constexpr int kAddressRightGap = kClientWidth - (95 + 744);
+constexpr int kGoToRightGap = kClientWidth - 841;
+
+const QColor kTransparentColor(255, 0, 255);
+
+}  // namespace
+
+TMainForm* MainForm() { return GMainForm; }
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+  CreateComponents();
+  // Everything is in place: the view creates its browser and loads the portal's login page.
+  crm->Load(crm->DefaultUrl());
+  FormCreate(this);
+  GMainForm = this;
+}
+
+TMainForm::~TMainForm() {
+  if (GMainForm == this) GMainForm = nullptr;
+  // The view goes first, while the window is still whole: it stops the load, closes its
+  // browser and disconnects its handler, so no engine event reaches a half-destroyed window.
+  delete crm;
+  crm = nullptr;
+}
+
+void TMainForm::CreateComponents() {
+  setWindowTitle(QStringLiteral("Quessel"));
+
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  // Tahoma where installed; otherwise the font matcher's sans-serif choice.
+  QFont font(QStringLiteral("Tahoma"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  setFont(font);
+
+  auto* client = new QWidget(this);
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  setCentralWidget(client);
+
+  crm = new TChromium(client);
+  crm->SetDefaultUrl(QStringLiteral("http://" QUESSEL_PORTAL_HOST "/tulma/barex/Login.aspx"));
+
+  DevTools = new TChromiumDevTools(client);
+  DevTools->setFixedHeight(kDevToolsHeight);
+  DevTools->hide();
+
+  // A plain widget in the layout, not QMainWindow's status bar: menus and status tips would
+  // otherwise write into it.
+  StatusBar = new QStatusBar(client);
+  StatusBar->setSizeGripEnabled(false);
+  StatusBar->setFixedHeight(kStatusBarHeight);
+  StatusBar->setEnabled(false);
+  StatusBar->hide();
+
+  CreateActions();
+
+  SaveDialog = new QFileDialog(this);
+  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog->setFileMode(QFileDialog::AnyFile);
+  // Overwriting is confirmed (Qt's default); there is no read-only check box to hide.
+  SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+  SaveDialog->setSizeGripEnabled(true);
+
+  CreateToolbar();
+
+  Splitter = new TSplitter(client);
+  Splitter->setFixedHeight(kSplitterHeight);
+  Splitter->Attach(crm, DevTools);
+  Splitter->hide();
+
+  // Top to bottom; the bottom areas stack upwards from the status bar.
+  layout->addWidget(Panel1);
+  layout->addWidget(crm, 1);
+  layout->addWidget(Splitter);
+  layout->addWidget(DevTools);
+  layout->addWidget(StatusBar);
+
+  ConnectBrowserEvents();
+
+  // Restored geometry: the client area's size, the frame's top-left corner.
+  resize(kClientWidth, kClientHeight);
+  move(kLeft, kTop);
+  // Lay out now, so the browser is created with the view's real client rectangle.
+  if (QLayout* windowLayout = this->layout()) windowLayout->activate();
+  layout->activate();
+}
+
+void TMainForm::CreateActions() {
+  ActionList = new QActionGroup(this);
+  ActionList->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+
+  auto add = [this](const QString& caption, void (TMainForm::*execute)(QObject*),
+                    void (TMainForm::*update)(QObject*) = nullptr) {
+    auto* action = new TAction(caption, ActionList);
+    connect(action, &TAction::OnExecute, this, execute);
+    if (update) connect(action, &TAction::OnUpdate, this, update);
+    return action;
+  };
+
+  actPrev = add(QStringLiteral("<-"), &TMainForm::actPrevExecute, &TMainForm::actPrevUpdate);
+  actPrev->setEnabled(false);
+  actNext = add(QStringLiteral("->"), &TMainForm::actNextExecute, &TMainForm::actNextUpdate);
+  actNext->setEnabled(false);
+  actHome = add(QStringLiteral("H"), &TMainForm::actHomeExecute, &TMainForm::actHomeUpdate);
+  actReload = add(QStringLiteral("R"), &TMainForm::actReloadExecute, &TMainForm::actReloadUpdate);
+  actGoTo = add(QStringLiteral(">"), &TMainForm::actGoToExecute);
+  actGetSource = add(QStringLiteral("Get source"), &TMainForm::actGetSourceExecute);
+  actGetText = add(QStringLiteral("Get text"), &TMainForm::actGetTextExecute);
+  actZoomIn = add(QStringLiteral("Zoom in"), &TMainForm::actZoomInExecute);
+  actZoomOut = add(QStringLiteral("Zoom out"), &TMainForm::actZoomOutExecute);
+  actZoomReset = add(QStringLiteral("Zoom reset"), &TMainForm::actZoomResetExecute);
+  actExecuteJS = add(QStringLiteral("Execute JavaScript"), &TMainForm::actExecuteJSExecute);
+  actDom = add(QStringLiteral("Hook DOM"), &TMainForm::actDomExecute);
+  actDevTool = add(QStringLiteral("Show DevTools"), &TMainForm::actDevToolExecute);
+  actDevTool->SetAutoCheck(true);
+  actDoc = add(QStringLiteral("Documentation"), &TMainForm::actDocExecute);
+  actGroup = add(QStringLiteral("Google group"), &TMainForm::actGroupExecute);
+  actFileScheme = add(QStringLiteral("File Scheme"), &TMainForm::actFileSchemeExecute);
+  actPrint = add(QStringLiteral("Print"), &TMainForm::actPrintExecute);
+}
+
+void TMainForm::CreateToolbar() {
+  Panel1 = new QWidget(centralWidget());
+  Panel1->setFixedHeight(kPanelHeight);
+  Panel1->resize(kClientWidth, kPanelHeight);
+  Panel1->installEventFilter(this);
+
+  auto speedButton = [this](TAction* action, int left) {
+    auto* button = new QToolButton(Panel1);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setDefaultAction(action);
+    button->setGeometry(left, 0, 23, 22);
+    return button;
+  };
+  SpeedButton1 = speedButton(actPrev, 0);
+  SpeedButton2 = speedButton(actNext, 24);
+  SpeedButton3 = speedButton(actHome, 48);
+  SpeedButton4 = speedButton(actReload, 72);
+
+  edAddress = new QLineEdit(Panel1);
+  edAddress->setGeometry(kAddressLeft, 0, 744, 21);
+  edAddress->setText(QStringLiteral("http://" QUESSEL_SEARCH_HOST));
+  edAddress->installEventFilter(this);
+
+  SpeedButton5 = speedButton(actGoTo, 841);
+
+  Panel1->hide();
+}
+
+void TMainForm::ArrangeToolbar() {
+  const int width = Panel1->width();
+  edAddress->setGeometry(kAddressLeft, 0, std::max(0, width - kAddressLeft - kAddressRightGap),
+                         edAddress->height());
+  SpeedButton5->move(width - kGoToRightGap, 0);
+}
+
+void TMainForm::ConnectBrowserEvents() {
+  connect(crm, &TChromium::loadStart, this, &TMainForm::crmLoadStart);
+  connect(crm, &TChromium::loadEnd, this, &TMainForm::crmLoadEnd);
+  connect(crm, &TChromium::addressChange, this, &TMainForm::crmAddressChange);
+  connect(crm, &TChromium::titleChange, this, &TMainForm::crmTitleChange);
+  connect(crm, &TChromium::statusMessage, this, &TMainForm::crmStatusMessage);
+  connect(crm, &TChromium::beforePopup, this, &TMainForm::crmBeforePopup);
+  connect(crm, &TChromium::beforeDownload, this, &TMainForm::crmBeforeDownload);
+  connect(crm, &TChromium::downloadUpdated, this, &TMainForm::crmDownloadUpdated);
+  connect(crm, &TChromium::certificateError, this, &TMainForm::crmCertificateError);
+  connect(crm, &TChromium::beforeResourceLoad, this, &TMainForm::crmBeforeResourceLoad);
+  connect(crm, &TChromium::beforeContextMenu, this, &TMainForm::crmBeforeContextMenu);
+  connect(crm, &TChromium::contextMenuCommand, this, &TMainForm::crmContextMenuCommand);
+  connect(crm, &TChromium::processMessageReceived, this, &TMainForm::crmProcessMessageReceived);
+}
+
+bool TMainForm::IsMainBrowserFrame(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
+  if (!browser) return false;
+  // No browser of the view yet: nothing is the window's own, whatever the engine numbers it.
+  if (crm->BrowserId() == 0) return false;
+  if (browser->GetIdentifier() != crm->BrowserId()) return false;
+  if (!frame) return true;
+  return frame->IsMain();
+}
+
+void TMainForm::FormCreate(QObject*) { FLoading = false; }
+
+void TMainForm::FormCloseQuery(QObject*, bool& CanClose) { CanClose = true; }
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  bool CanClose = true;
+  FormCloseQuery(this, CanClose);
+  if (!CanClose) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  // The main window ends the message loop even while pop-up windows are still open.
+  QCoreApplication::quit();
+}
+
+bool TMainForm::event(QEvent* event) {
+  // The key colour belongs to the native window; a new one needs it again.
+  if (event->type() == QEvent::WinIdChange) SetColorKeyTransparency(this, kTransparentColor);
+  return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel1 && event->type() == QEvent::Resize) {
+    ArrangeToolbar();
+  } else if (watched == edAddress && event->type() == QEvent::KeyPress) {
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    // Only keys that type a character, as a key-press event has them.
+    if (text.size() == 1) {
+      QChar Key = text.at(0);
+      edAddressKeyPress(edAddress, Key);
+      if (Key.isNull()) return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}

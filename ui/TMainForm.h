@@ -1,0 +1,153 @@
+// The program's only top-level window: the browser view filling it, a hidden toolbar with an
+// address box, a hidden DevTools pane under a splitter, a hidden status bar and the commands.
+#pragma once
+
+#include <QMainWindow>
+
+#include "cef_client.h"
+
+class QActionGroup;
+class QFileDialog;
+class QLineEdit;
+class QStatusBar;
+class QToolButton;
+class TAction;
+class TChromium;
+class TChromiumDevTools;
+class TSplitter;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Context-menu command that opens the developer tools on the clicked element.
+  static constexpr int InspectElementCommand = 7241221;
+
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  TChromium* crm;
+  TChromiumDevTools* DevTools;
+  QStatusBar* StatusBar;
+  QActionGroup* ActionList;
+  TAction* actPrev;
+  TAction* actNext;
+  TAction* actHome;
+  TAction* actReload;
+  TAction* actGoTo;
+  TAction* actGetSource;
+  TAction* actGetText;
+  TAction* actZoomIn;
+  TAction* actZoomOut;
+  TAction* actZoomReset;
+  TAction* actExecuteJS;
+  TAction* actDom;
+  QFileDialog* SaveDialog;
+  TAction* actDevTool;
+  QWidget* Panel1;
+  QToolButton* SpeedButton1;
+  QToolButton* SpeedButton2;
+  QToolButton* SpeedButton3;
+  QToolButton* SpeedButton4;
+  QLineEdit* edAddress;
+  QToolButton* SpeedButton5;
+  TAction* actDoc;
+  TAction* actGroup;
+  TAction* actFileScheme;
+  TAction* actPrint;
+  TSplitter* Splitter;
+
+  // Window events.
+  void FormCreate(QObject* Sender);
+  void FormCloseQuery(QObject* Sender, bool& CanClose);
+
+  // Browser events.
+  void crmLoadStart(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
+  void crmLoadEnd(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                  int httpStatusCode);
+  void crmAddressChange(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                        CefRefPtr<CefFrame> frame, const CefString& url);
+  void crmTitleChange(QObject* Sender, CefRefPtr<CefBrowser> browser, const CefString& title);
+  void crmStatusMessage(QObject* Sender, CefRefPtr<CefBrowser> browser, const CefString& value);
+  void crmBeforePopup(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                      const CefString& targetUrl, const CefString& targetFrameName,
+                      const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
+                      CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                      bool& noJavascriptAccess, bool& Result);
+  void crmBeforeDownload(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefDownloadItem> downloadItem, const CefString& suggestedName,
+                         CefRefPtr<CefBeforeDownloadCallback> callback);
+  void crmDownloadUpdated(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                          CefRefPtr<CefDownloadItem> downloadItem,
+                          CefRefPtr<CefDownloadItemCallback> callback);
+  void crmCertificateError(QObject* Sender, cef_errorcode_t certError,
+                           const CefString& requestUrl,
+                           CefRefPtr<CefAllowCertificateErrorCallback> callback, bool& Result);
+  void crmBeforeResourceLoad(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                             CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
+                             bool& Result);
+  void crmBeforeContextMenu(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                            CefRefPtr<CefFrame> frame, CefRefPtr<CefContextMenuParams> params,
+                            CefRefPtr<CefMenuModel> model);
+  void crmContextMenuCommand(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                             CefRefPtr<CefFrame> frame, CefRefPtr<CefContextMenuParams> params,
+                             int commandId, cef_event_flags_t eventFlags, bool& Result);
+  void crmProcessMessageReceived(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                                 CefProcessId sourceProcess,
+                                 CefRefPtr<CefProcessMessage> message, bool& Result);
+
+  // Update rules: Sender is the command being updated.
+  void actPrevUpdate(QObject* Sender);
+  void actNextUpdate(QObject* Sender);
+  void actHomeUpdate(QObject* Sender);
+  void actReloadUpdate(QObject* Sender);
+
+  // Execute handlers.
+  void actPrevExecute(QObject* Sender);
+  void actNextExecute(QObject* Sender);
+  void actHomeExecute(QObject* Sender);
+  void actReloadExecute(QObject* Sender);
+  void actGoToExecute(QObject* Sender);
+  void actGetSourceExecute(QObject* Sender);
+  void actGetTextExecute(QObject* Sender);
+  void actZoomInExecute(QObject* Sender);
+  void actZoomOutExecute(QObject* Sender);
+  void actZoomResetExecute(QObject* Sender);
+  void actExecuteJSExecute(QObject* Sender);
+  void actDomExecute(QObject* Sender);
+  void actDevToolExecute(QObject* Sender);
+  void actDocExecute(QObject* Sender);
+  void actGroupExecute(QObject* Sender);
+  void actFileSchemeExecute(QObject* Sender);
+  void actPrintExecute(QObject* Sender);
+
+  // Key press of the address box: Key is the typed character; setting it to 0 consumes it.
+  void edAddressKeyPress(QObject* Sender, QChar& Key);
+
+  // The loading state of the window's own main frame (read-only outside the window).
+  bool Loading() const { return FLoading; }
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Unit tests reach the private test and state.
+  friend class TMainFormTest;
+  friend class TestMainForm;
+
+  bool IsMainBrowserFrame(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
+
+  void CreateComponents();
+  void CreateActions();
+  void CreateToolbar();
+  void ConnectBrowserEvents();
+  // Keeps the toolbar's anchored controls in place when the panel changes width.
+  void ArrangeToolbar();
+
+  bool FLoading = false;
+};
+
+// The application's main window while it exists, else none.
+TMainForm* MainForm();

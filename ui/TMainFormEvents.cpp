@@ -1,0 +1,128 @@
+// The window's handlers of the browser's events.
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QStatusBar>
+
+#include "TMainForm.h"
+#include "app/CefWrappers.h"
+#include "app/TCefPump.h"
+#include "components/TAction.h"
+#include "components/TChromium.h"
+#include "components/TChromiumDevTools.h"
+#include "components/TSplitter.h"
+#include "quessel_config.h"
+
+namespace {
+
+// The download's file name as proposed inside the program's folder: a name that carries path
+// separators or climbs out ("..") keeps only its last plain component.
+QString DownloadFileName(const QString& suggestedName) {
+  if (!suggestedName.contains(u'/') && !suggestedName.contains(u'\\') && suggestedName != u"..")
+    return suggestedName;
+  const QStringList parts = QString(suggestedName).replace(u'\\', u'/').split(u'/');
+  for (auto part = parts.crbegin(); part != parts.crend(); ++part) {
+    if (!part->isEmpty() && *part != u"." && *part != u"..") return *part;
+  }
+  return QStringLiteral("download");
+}
+
+}  // namespace
+
+void TMainForm::crmLoadStart(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
+  if (IsMainBrowserFrame(browser, frame)) FLoading = true;
+}
+
+void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                           int) {
+  if (IsMainBrowserFrame(browser, frame)) FLoading = false;
+}
+
+void TMainForm::crmAddressChange(QObject*, CefRefPtr<CefBrowser> browser,
+                                 CefRefPtr<CefFrame> frame, const CefString& url) {
+  if (IsMainBrowserFrame(browser, frame)) edAddress->setText(QString::fromStdU16String(url));
+}
+
+// The caption stays "Quessel" whatever the page is called.
+void TMainForm::crmTitleChange(QObject*, CefRefPtr<CefBrowser>, const CefString&) {}
+
+void TMainForm::crmStatusMessage(QObject*, CefRefPtr<CefBrowser>, const CefString& value) {
+  StatusBar->showMessage(QString::fromStdU16String(value));
+}
+
+// The engine opens the pop-up with the client it offered, this window's own handler.
+void TMainForm::crmBeforePopup(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                               const CefString&, const CefString&, const CefPopupFeatures&,
+                               CefWindowInfo&, CefRefPtr<CefClient>&, CefBrowserSettings&, bool&,
+                               bool&) {}
+
+void TMainForm::crmBeforeDownload(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>,
+                                  const CefString& suggestedName,
+                                  CefRefPtr<CefBeforeDownloadCallback> callback) {
+  const QString folder = QCoreApplication::applicationDirPath() + u'/';
+  const QString path = folder + DownloadFileName(QString::fromStdU16String(suggestedName));
+  // The engine's save dialog opens with that path proposed.
+  callback->Continue(path.toStdU16String(), true);
+}
+
+void TMainForm::crmDownloadUpdated(QObject*, CefRefPtr<CefBrowser>,
+                                   CefRefPtr<CefDownloadItem> downloadItem,
+                                   CefRefPtr<CefDownloadItemCallback>) {
+  if (downloadItem && downloadItem->IsInProgress())
+    StatusBar->showMessage(QString::number(downloadItem->GetPercentComplete()) + u'%');
+  else
+    StatusBar->showMessage(QString());
+}
+
+// Not allowed: leaving Result false without calling back makes the engine cancel the request.
+void TMainForm::crmCertificateError(QObject*, cef_errorcode_t, const CefString&,
+                                    CefRefPtr<CefAllowCertificateErrorCallback>, bool&) {}
+
+void TMainForm::crmBeforeResourceLoad(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                      CefRefPtr<CefRequest> request, bool&) {
+  CefURLParts parts;
+  if (!CefParseURL(request->GetURL(), parts)) return;
+  if (parts.host != u"home") return;
+  parts.host = u"" QUESSEL_SEARCH_HOST;
+  // Built from the parts alone: a spec would take precedence over them.
+  parts.spec.clear();
+  CefString url;
+  if (CefCreateURL(parts, url)) request->SetURL(url);
+}
+
+// The fifth item goes, whatever it is; a shorter menu stays as it is.
+void TMainForm::crmBeforeContextMenu(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                     CefRefPtr<CefContextMenuParams>,
+                                     CefRefPtr<CefMenuModel> model) {
+  model->RemoveAt(4);
+}
+
+void TMainForm::crmContextMenuCommand(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                      CefRefPtr<CefContextMenuParams> params, int commandId,
+                                      cef_event_flags_t, bool& Result) {
+  Result = false;
+  if (commandId != InspectElementCommand) return;
+  const CefPoint point{params->GetXCoord(), params->GetYCoord()};
+  Splitter->setVisible(true);
+  DevTools->setVisible(true);
+  actDevTool->setChecked(true);
+  DevTools->CloseDevTools(crm->Browser());
+  {
+    // Lets the pane take its place before the tools open in it; the engine is not re-entered.
+    const TCefPump::TSkipTicks skipTicks;
+    QCoreApplication::processEvents();
+  }
+  DevTools->ShowDevTools(crm->Browser(), &point);
+  Result = true;
+}
+
+void TMainForm::crmProcessMessageReceived(QObject*, CefRefPtr<CefBrowser>, CefProcessId,
+                                          CefRefPtr<CefProcessMessage> message, bool& Result) {
+  if (message->GetName() != u"mouseover") {
+    Result = false;
+    return;
+  }
+  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+  StatusBar->showMessage(arguments ? QString::fromStdU16String(arguments->GetString(0))
+                                   : QString());
+  Result = true;
+}
