@@ -1,0 +1,166 @@
+#include "EngineBrowser.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QWebEngineHistory>
+
+#include "EngineBrowserHost.h"
+#include "EngineContext.h"
+#include "EngineFrame.h"
+#include "EnginePage.h"
+#include "EngineView.h"
+
+namespace {
+// Chromium's zoom levels are steps of 20 %.
+constexpr double kZoomBase = 1.2;
+// A pop-up without a requested size opens this large.
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
+}  // namespace
+
+EngineBrowser::EngineBrowser(int id, CefRefPtr<CefClient> client, bool popup)
+    : FId(id), FPopup(popup), FClient(std::move(client)) {}
+
+CefRefPtr<EngineBrowser> EngineBrowser::Create(const CefWindowInfo& windowInfo,
+                                               CefRefPtr<CefClient> client, const QUrl& url,
+                                               bool isPopup) {
+  EngineContext& context = EngineContext::Instance();
+  QWebEngineProfile* profile = context.Profile();
+  if (!profile) return nullptr;
+  context.BeforeFirstPage();
+
+  CefRefPtr<EngineBrowser> browser = new EngineBrowser(context.NextBrowserId(), client, isPopup);
+  auto* parent = static_cast<QWidget*>(windowInfo.parent_window);
+  auto* view = new EngineView(parent);
+  auto* page = new EnginePage(profile, browser.get(), view);
+  view->setPage(page);
+  if (!windowInfo.window_name.empty())
+    view->setWindowTitle(QString::fromStdU16String(windowInfo.window_name));
+  if (parent) {
+    view->setGeometry(windowInfo.x, windowInfo.y, windowInfo.width, windowInfo.height);
+  } else {
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->resize(windowInfo.width > 0 ? windowInfo.width : kDefaultWidth,
+                 windowInfo.height > 0 ? windowInfo.height : kDefaultHeight);
+    if (windowInfo.x || windowInfo.y) view->move(windowInfo.x, windowInfo.y);
+  }
+  browser->FView = view;
+  browser->FPage = page;
+  context.AddBrowser(browser);
+  EngineBrowser* raw = browser.get();
+  QObject::connect(view, &QObject::destroyed, [raw] { raw->OnViewDestroyed(); });
+  view->show();
+
+  if (!url.isEmpty()) page->load(url);
+
+  if (auto handler = context.RenderHandler()) handler->OnBrowserCreated(browser);
+  browser->Post([browser](CefClient& c) {
+    if (auto life = c.GetLifeSpanHandler()) life->OnAfterCreated(browser);
+  });
+  return browser;
+}
+
+void EngineBrowser::OnViewDestroyed() {
+  if (FClosed) return;
+  FClosed = true;
+  CefRefPtr<EngineBrowser> self = this;  // the context may hold the last reference
+  delete FDevTools.data();
+  EngineContext& context = EngineContext::Instance();
+  context.RemoveBrowser(this);
+  if (auto handler = context.RenderHandler()) handler->OnBrowserDestroyed(self);
+  if (FClient) {
+    if (auto life = FClient->GetLifeSpanHandler()) life->OnBeforeClose(self);
+  }
+  FClient = nullptr;
+}
+
+CefRefPtr<CefBrowserHost> EngineBrowser::GetHost() { return new EngineBrowserHost(this); }
+
+bool EngineBrowser::CanGoBack() { return FPage && FPage->history()->canGoBack(); }
+void EngineBrowser::GoBack() {
+  if (FPage) FPage->triggerAction(QWebEnginePage::Back);
+}
+bool EngineBrowser::CanGoForward() { return FPage && FPage->history()->canGoForward(); }
+void EngineBrowser::GoForward() {
+  if (FPage) FPage->triggerAction(QWebEnginePage::Forward);
+}
+void EngineBrowser::Reload() {
+  if (FPage) FPage->triggerAction(QWebEnginePage::Reload);
+}
+void EngineBrowser::ReloadIgnoreCache() {
+  if (FPage) FPage->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+}
+void EngineBrowser::StopLoad() {
+  if (FPage) FPage->triggerAction(QWebEnginePage::Stop);
+}
+
+bool EngineBrowser::IsSame(CefRefPtr<CefBrowser> that) {
+  return that && that->GetIdentifier() == FId;
+}
+
+CefRefPtr<CefFrame> EngineBrowser::GetMainFrame() {
+  if (FClosed) return nullptr;
+  return new EngineFrame(this);
+}
+
+bool EngineBrowser::SendProcessMessage(CefProcessId target_process,
+                                       CefRefPtr<CefProcessMessage> message) {
+  if (FClosed || !message) return false;
+  CefRefPtr<EngineBrowser> self = this;
+  EngineContext& context = EngineContext::Instance();
+  if (target_process == PID_RENDERER) {
+    // The page side runs on this thread on behalf of the renderers (see the render handler).
+    CefRefPtr<CefRenderProcessHandler> handler = context.RenderHandler();
+    if (!handler) return false;
+    context.Events().Post([self, handler, message] {
+      if (!self->IsClosed()) handler->OnProcessMessageReceived(self, PID_BROWSER, message);
+    });
+    return true;
+  }
+  Post([self, message](CefClient& c) { c.OnProcessMessageReceived(self, PID_RENDERER, message); });
+  return true;
+}
+
+void EngineBrowser::Post(std::function<void(CefClient& client)> event) {
+  if (FClosed) return;
+  CefRefPtr<EngineBrowser> self = this;
+  EngineContext::Instance().Events().Post([self, event = std::move(event)] {
+    if (self->FClosed || !self->FClient) return;
+    CefRefPtr<CefClient> client = self->FClient;
+    event(*client);
+  });
+}
+
+void EngineBrowser::Close(bool force) {
+  if (FClosed || !FView) return;
+  if (force || !FPage) {
+    FView->deleteLater();
+    return;
+  }
+  // The page answers with windowCloseRequested once its unload handlers agree.
+  FPage->triggerAction(QWebEnginePage::RequestClose);
+}
+
+void EngineBrowser::Destroy() {
+  delete FDevTools.data();
+  delete FView.data();
+  OnViewDestroyed();
+}
+
+double EngineBrowser::ZoomLevel() const {
+  // Qt clamps the factor; the level last set stays what the browser reports while the page
+  // shows that factor.
+  if (!FPage) return FZoomLevel;
+  const double expected = std::pow(kZoomBase, FZoomLevel);
+  const double actual = FPage->zoomFactor();
+  const double clamped = std::clamp(expected, 0.25, 5.0);
+  if (std::abs(actual - clamped) < 1e-6) return FZoomLevel;
+  return std::log(actual) / std::log(kZoomBase);
+}
+
+void EngineBrowser::SetZoomLevel(double level) {
+  FZoomLevel = level;
+  if (FPage) FPage->setZoomFactor(std::clamp(std::pow(kZoomBase, level), 0.25, 5.0));
+}

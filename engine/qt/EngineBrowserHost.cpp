@@ -1,0 +1,83 @@
+#include "EngineBrowserHost.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWebEngineProfile>
+
+#include "EngineContext.h"
+#include "EnginePage.h"
+#include "EngineString.h"
+#include "EngineView.h"
+
+EngineBrowserHost::EngineBrowserHost(CefRefPtr<EngineBrowser> browser)
+    : FBrowser(std::move(browser)) {}
+
+void EngineBrowserHost::CloseBrowser(bool force_close) { FBrowser->Close(force_close); }
+
+void EngineBrowserHost::SetFocus(bool focus) {
+  EngineView* view = FBrowser->View();
+  if (!view) return;
+  if (focus)
+    view->setFocus(Qt::OtherFocusReason);
+  else
+    view->clearFocus();
+}
+
+cef_window_handle_t EngineBrowserHost::GetWindowHandle() {
+  return static_cast<QWidget*>(FBrowser->View());
+}
+
+void EngineBrowserHost::Print() {
+  EngineView* view = FBrowser->View();
+  if (!view) return;
+  auto* printer = new QPrinter(QPrinter::HighResolution);
+  QPrintDialog dialog(printer, view->window());
+  if (dialog.exec() != QDialog::Accepted || !FBrowser->View()) {
+    delete printer;
+    return;
+  }
+  // The printer must outlive the asynchronous print job.
+  QObject::connect(view, &QWebEngineView::printFinished, view, [printer] { delete printer; },
+                   Qt::SingleShotConnection);
+  view->print(printer);
+}
+
+void EngineBrowserHost::ShowDevTools(const CefWindowInfo& windowInfo,
+                                     CefRefPtr<CefClient> /*client*/,
+                                     const CefBrowserSettings& /*settings*/,
+                                     const CefPoint* inspect_element_at) {
+  EnginePage* page = FBrowser->Page();
+  QWebEngineProfile* profile = EngineContext::Instance().Profile();
+  if (FBrowser->IsClosed() || !page || !profile) return;
+  auto* parent = static_cast<QWidget*>(windowInfo.parent_window);
+
+  QWebEngineView* tools = FBrowser->DevTools();
+  if (!tools || tools->parentWidget() != parent) {
+    delete tools;
+    tools = new QWebEngineView(parent);
+    tools->setObjectName(QStringLiteral("DevTools"));
+    tools->setPage(new QWebEnginePage(profile, tools));
+    FBrowser->SetDevTools(tools);
+    page->setDevToolsPage(tools->page());
+  }
+  const QString name = toQt(windowInfo.window_name);
+  tools->setWindowTitle(name.isEmpty() ? QStringLiteral("DevTools") : name);
+  if (parent)
+    tools->setGeometry(windowInfo.x, windowInfo.y, windowInfo.width, windowInfo.height);
+  else
+    tools->resize(windowInfo.width > 0 ? windowInfo.width : 800,
+                  windowInfo.height > 0 ? windowInfo.height : 600);
+  tools->show();
+
+  if (inspect_element_at && FBrowser->View())
+    FBrowser->View()->InspectAt(QPoint(inspect_element_at->x, inspect_element_at->y));
+}
+
+void EngineBrowserHost::CloseDevTools() {
+  QWebEngineView* tools = FBrowser->DevTools();
+  if (!tools) return;
+  if (EnginePage* page = FBrowser->Page()) page->setDevToolsPage(nullptr);
+  FBrowser->SetDevTools(nullptr);
+  // Its page must not outlive the profile, which may go right after this.
+  delete tools;
+}

@@ -1,0 +1,23 @@
+// Downloads of the profile: the client chooses the target (with a save dialog if it asks for
+// one) and hears of the progress.
+#pragma once
+
+#include <QObject>
+
+#include "EngineBrowser.h"
+
+class QWebEngineDownloadRequest;
+
+class EngineDownloads : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit EngineDownloads(QObject* parent) : QObject(parent) {}
+  // Runs inside Qt's signal: the download must be accepted or cancelled before it returns.
+  void OnDownloadRequested(QWebEngineDownloadRequest* download);
+
+ private:
+  // The save dialog, proposing path; empty when the user cancels.
+  static QString AskForPath(const QString& path, QWidget* parent);
+  static void PostUpdate(CefRefPtr<EngineBrowser> browser, QWebEngineDownloadRequest* download);
+};

@@ -1,0 +1,51 @@
+#include "EngineFrame.h"
+
+#include "EngineContext.h"
+#include "EnginePage.h"
+#include "EngineString.h"
+
+EngineFrame::EngineFrame(CefRefPtr<EngineBrowser> browser) : FBrowser(std::move(browser)) {}
+
+CefString EngineFrame::GetURL() {
+  EnginePage* page = FBrowser->Page();
+  return page ? toCef(page->url()) : CefString();
+}
+
+void EngineFrame::LoadURL(const CefString& url) {
+  EnginePage* page = FBrowser->Page();
+  const QString text = toQt(url);
+  if (!page || text.trimmed().isEmpty()) return;
+  QUrl target(text);
+  if (target.isRelative() || !target.isValid()) target = QUrl::fromUserInput(text);
+  page->load(target);
+}
+
+void EngineFrame::LoadString(const CefString& string_val, const CefString& url) {
+  EnginePage* page = FBrowser->Page();
+  if (!page) return;
+  const QUrl target(toQt(url));
+  EngineContext& context = EngineContext::Instance();
+  if (target.isValid() && context.ServesStrings(target.scheme())) {
+    context.Strings().Put(target, toQt(string_val).toUtf8());
+    page->load(target);
+    return;
+  }
+  page->setHtml(toQt(string_val), target);
+}
+
+void EngineFrame::GetSource(CefRefPtr<CefStringVisitor> visitor) {
+  EnginePage* page = FBrowser->Page();
+  if (!page || !visitor) return;
+  page->toHtml([visitor](const QString& html) { visitor->Visit(toCef(html)); });
+}
+
+void EngineFrame::GetText(CefRefPtr<CefStringVisitor> visitor) {
+  EnginePage* page = FBrowser->Page();
+  if (!page || !visitor) return;
+  page->toPlainText([visitor](const QString& text) { visitor->Visit(toCef(text)); });
+}
+
+void EngineFrame::ExecuteJavaScript(const CefString& code, const CefString& /*script_url*/,
+                                    int /*start_line*/) {
+  if (EnginePage* page = FBrowser->Page()) page->runJavaScript(toQt(code));
+}

@@ -1,0 +1,150 @@
+#include "EnginePage.h"
+
+#include "EngineBrowser.h"
+#include "EngineCertificateCallback.h"
+#include "EngineLog.h"
+#include "EngineRequestInterceptor.h"
+#include "EngineString.h"
+#include "EngineView.h"
+
+EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowser* browser, QObject* parent)
+    : QWebEnginePage(profile, parent), FBrowser(browser) {
+  setUrlRequestInterceptor(new EngineRequestInterceptor(browser, this));
+  connect(this, &QWebEnginePage::loadingChanged, this, &EnginePage::OnLoadingChanged);
+  connect(this, &QWebEnginePage::urlChanged, this, &EnginePage::OnUrlChanged);
+  connect(this, &QWebEnginePage::titleChanged, this, &EnginePage::OnTitleChanged);
+  connect(this, &QWebEnginePage::linkHovered, this, &EnginePage::OnLinkHovered);
+  connect(this, &QWebEnginePage::newWindowRequested, this, &EnginePage::OnNewWindowRequested);
+  connect(this, &QWebEnginePage::certificateError, this, &EnginePage::OnCertificateError);
+  connect(this, &QWebEnginePage::windowCloseRequested, this, [this] { FBrowser->Close(true); });
+}
+
+void EnginePage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
+  CefRefPtr<EngineBrowser> browser = FBrowser;
+  const bool loading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+  FBrowser->SetLoading(loading);
+  const bool back = FBrowser->CanGoBack();
+  const bool forward = FBrowser->CanGoForward();
+  FBrowser->Post([browser, loading, back, forward](CefClient& c) {
+    if (auto h = c.GetLoadHandler()) h->OnLoadingStateChange(browser, loading, back, forward);
+  });
+
+  if (loading) {
+    FBrowser->Post([browser](CefClient& c) {
+      if (auto h = c.GetLoadHandler()) h->OnLoadStart(browser, browser->GetMainFrame());
+    });
+    return;
+  }
+  // The HTTP status where Qt reports one (an error status of a page that still has a body),
+  // else 200 for a page that loaded and 0 for one that did not.
+  int status = 0;
+  if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+    status = info.errorCode();
+  else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+    status = 200;
+  if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+      info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+    const int code = info.errorCode() < 0 ? info.errorCode() : -info.errorCode();
+    const CefString text = toCef(info.errorString());
+    const CefString url = toCef(info.url());
+    FBrowser->Post([browser, code, text, url](CefClient& c) {
+      if (auto h = c.GetLoadHandler())
+        h->OnLoadError(browser, browser->GetMainFrame(), code, text, url);
+    });
+  }
+  FBrowser->Post([browser, status](CefClient& c) {
+    if (auto h = c.GetLoadHandler()) h->OnLoadEnd(browser, browser->GetMainFrame(), status);
+  });
+}
+
+void EnginePage::OnUrlChanged(const QUrl& url) {
+  CefRefPtr<EngineBrowser> browser = FBrowser;
+  const CefString address = toCef(url);
+  FBrowser->Post([browser, address](CefClient& c) {
+    if (auto h = c.GetDisplayHandler()) h->OnAddressChange(browser, browser->GetMainFrame(), address);
+  });
+}
+
+void EnginePage::OnTitleChanged(const QString& title) {
+  CefRefPtr<EngineBrowser> browser = FBrowser;
+  const CefString text = toCef(title);
+  FBrowser->Post([browser, text](CefClient& c) {
+    if (auto h = c.GetDisplayHandler()) h->OnTitleChange(browser, text);
+  });
+}
+
+void EnginePage::OnLinkHovered(const QString& url) {
+  CefRefPtr<EngineBrowser> browser = FBrowser;
+  const CefString text = toCef(url);
+  FBrowser->Post([browser, text](CefClient& c) {
+    if (auto h = c.GetDisplayHandler()) h->OnStatusMessage(browser, text);
+  });
+}
+
+void EnginePage::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
+  CefRefPtr<EngineBrowser> browser = FBrowser;
+  CefRefPtr<CefClient> client = FBrowser->Client();
+  if (FBrowser->IsClosed()) return;
+
+  CefPopupFeatures features;
+  const QRect geometry = request.requestedGeometry();
+  if (geometry.isValid()) {
+    features.x = geometry.x();
+    features.xSet = true;
+    features.y = geometry.y();
+    features.ySet = true;
+    features.width = geometry.width();
+    features.widthSet = true;
+    features.height = geometry.height();
+    features.heightSet = true;
+  }
+  features.dialog = request.destination() == QWebEngineNewWindowRequest::InNewDialog;
+  CefWindowInfo windowInfo;
+  if (geometry.isValid()) {
+    windowInfo.x = geometry.x();
+    windowInfo.y = geometry.y();
+    windowInfo.width = geometry.width();
+    windowInfo.height = geometry.height();
+  }
+  CefBrowserSettings settings;
+  bool noJavascriptAccess = false;
+  CefRefPtr<CefClient> popupClient = client;
+  if (client) {
+    if (auto life = client->GetLifeSpanHandler()) {
+      if (life->OnBeforePopup(browser, browser->GetMainFrame(), toCef(request.requestedUrl()),
+                              CefString(), features, windowInfo, popupClient, settings,
+                              &noJavascriptAccess))
+        return;  // refused: createWindow then opens nothing
+    }
+  }
+  CefRefPtr<EngineBrowser> popup = EngineBrowser::Create(windowInfo, popupClient, QUrl(), true);
+  if (!popup || !popup->Page()) return;
+  request.openIn(popup->Page());
+}
+
+QWebEnginePage* EnginePage::createWindow(WebWindowType /*type*/) { return nullptr; }
+
+void EnginePage::OnCertificateError(const QWebEngineCertificateError& error) {
+  CefRefPtr<CefClient> client = FBrowser->Client();
+  CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
+  QWebEngineCertificateError pending = error;
+  if (handler) {
+    CefRefPtr<EngineCertificateCallback> callback = new EngineCertificateCallback(pending);
+    // The error's type is Chromium's network error code.
+    if (handler->OnCertificateError(static_cast<int>(error.type()), toCef(error.url()), callback)) {
+      callback->DeferUnlessAnswered();
+      return;
+    }
+    const bool answered = callback->Answered();
+    callback->Drop();
+    if (answered) return;
+  }
+  pending.rejectCertificate();
+}
+
+void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                          const QString& message, int lineNumber,
+                                          const QString& sourceID) {
+  if (EngineLog::IsDisabled()) return;
+  QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+}

@@ -1,0 +1,34 @@
+// The page of a browser: turns Qt WebEngine's page signals into the client's events.
+#pragma once
+
+#include <QWebEngineCertificateError>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+
+class EngineBrowser;
+
+class EnginePage : public QWebEnginePage {
+  Q_OBJECT
+
+ public:
+  // browser outlives the page: the engine keeps it until the view is gone.
+  EnginePage(QWebEngineProfile* profile, EngineBrowser* browser, QObject* parent);
+  EngineBrowser* Browser() const { return FBrowser; }
+
+ protected:
+  // Reached only when the pop-up was not opened from newWindowRequested: no window then.
+  QWebEnginePage* createWindow(WebWindowType type) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                int lineNumber, const QString& sourceID) override;
+
+ private:
+  void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+  void OnUrlChanged(const QUrl& url);
+  void OnTitleChanged(const QString& title);
+  void OnLinkHovered(const QString& url);
+  void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
+  void OnCertificateError(const QWebEngineCertificateError& error);
+
+  EngineBrowser* FBrowser;
+};

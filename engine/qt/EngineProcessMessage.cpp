@@ -1,0 +1,6 @@
+#include "EngineProcessMessage.h"
+
+#include "EngineListValue.h"
+
+EngineProcessMessage::EngineProcessMessage(CefString name)
+    : FName(std::move(name)), FArguments(new EngineListValue) {}

@@ -1,0 +1,11 @@
+#include "EngineRequest.h"
+
+EngineRequest::EngineRequest(CefString url, CefString method, cef_resource_type_t type,
+                             bool readOnly)
+    : FUrl(std::move(url)), FMethod(std::move(method)), FType(type), FReadOnly(readOnly) {}
+
+void EngineRequest::SetURL(const CefString& url) {
+  if (FReadOnly || url == FUrl) return;
+  FUrl = url;
+  FUrlChanged = true;
+}

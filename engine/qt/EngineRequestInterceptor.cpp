@@ -1,0 +1,40 @@
+#include "EngineRequestInterceptor.h"
+
+#include "EngineBrowser.h"
+#include "EngineRequest.h"
+#include "EngineString.h"
+
+namespace {
+
+// Qt's resource types follow Chromium's numbering, as the interface's do.
+cef_resource_type_t resourceType(QWebEngineUrlRequestInfo::ResourceType type) {
+  const int value = static_cast<int>(type);
+  if (value >= RT_MAIN_FRAME && value <= RT_SERVICE_WORKER)
+    return static_cast<cef_resource_type_t>(value);
+  if (type == QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadMainFrame) return RT_MAIN_FRAME;
+  if (type == QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame) return RT_SUB_FRAME;
+  return RT_SUB_RESOURCE;
+}
+
+}  // namespace
+
+EngineRequestInterceptor::EngineRequestInterceptor(EngineBrowser* browser, QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent), FBrowser(browser) {}
+
+void EngineRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  CefRefPtr<EngineBrowser> browser = FBrowser;
+  if (browser->IsClosed()) return;
+  CefRefPtr<CefClient> client = browser->Client();
+  CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
+  if (!handler) return;
+  const cef_resource_type_t type = resourceType(info.resourceType());
+  CefRefPtr<EngineRequest> request = new EngineRequest(
+      toCef(info.requestUrl()), toCef(QString::fromLatin1(info.requestMethod())), type, false);
+  // Qt names no frame for a request; the main frame's own document is the one we know.
+  CefRefPtr<CefFrame> frame = type == RT_MAIN_FRAME ? browser->GetMainFrame() : nullptr;
+  if (handler->OnBeforeResourceLoad(browser, frame, request)) {
+    info.block(true);
+    return;
+  }
+  if (request->UrlChanged()) info.redirect(QUrl(toQt(request->GetURL())));
+}

@@ -1,0 +1,49 @@
+#include "EngineResourceDevice.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <QPointer>
+
+#include "EngineResourceCallback.h"
+
+EngineResourceDevice::EngineResourceDevice(CefRefPtr<CefResourceHandler> handler)
+    : FHandler(std::move(handler)) {
+  // A handler that answers later says so through the callback: Qt then reads again.
+  QPointer<EngineResourceDevice> self(this);
+  FCallback = new EngineResourceCallback(
+      [self] {
+        if (self) emit self->readyRead();
+      },
+      [self] {
+        if (!self) return;
+        {
+          std::lock_guard l(self->FLock);
+          self->FFinished = true;
+        }
+        emit self->readyRead();
+      });
+}
+
+EngineResourceDevice::~EngineResourceDevice() {
+  std::lock_guard l(FLock);
+  // A response abandoned before its end is cancelled at the handler.
+  if (!FFinished && FHandler) FHandler->Cancel();
+}
+
+bool EngineResourceDevice::atEnd() const {
+  std::lock_guard l(FLock);
+  return FFinished;
+}
+
+qint64 EngineResourceDevice::readData(char* data, qint64 maxSize) {
+  std::lock_guard l(FLock);
+  if (FFinished) return 0;
+  int bytesRead = 0;
+  const int wanted = static_cast<int>(std::min<qint64>(maxSize, INT_MAX));
+  if (!FHandler->ReadResponse(data, wanted, bytesRead, FCallback)) {
+    FFinished = true;
+    return 0;
+  }
+  return std::max(bytesRead, 0);
+}

@@ -1,0 +1,95 @@
+// The engine library's C entry points; everything else in the library is hidden.
+#pragma GCC visibility push(default)
+#include "cef_capi.h"
+#pragma GCC visibility pop
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "EngineBrowser.h"
+#include "EngineContext.h"
+#include "EngineProcessMessage.h"
+#include "EngineString.h"
+#include "EngineUrl.h"
+
+namespace {
+
+bool onMainThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
+extern "C" {
+
+int cef_execute_process(const cef_main_args_t* args, CefApp* application,
+                        void* /*windows_sandbox_info*/) {
+  if (!args) return -1;
+  return EngineContext::Instance().ExecuteProcess(args->argc, args->argv, application);
+}
+
+int cef_initialize(const cef_main_args_t* args, const cef_settings_t* settings,
+                   CefApp* application, void* /*windows_sandbox_info*/) {
+  const cef_settings_t defaults;
+  return EngineContext::Instance().Initialize(args ? args->argc : 0, args ? args->argv : nullptr,
+                                              settings ? *settings : defaults, application)
+             ? 1
+             : 0;
+}
+
+void cef_do_message_loop_work() {
+  EngineContext& context = EngineContext::Instance();
+  if (!context.IsInitialized() || !onMainThread()) return;
+  context.Events().Deliver();
+}
+
+void cef_shutdown() { EngineContext::Instance().Shutdown(); }
+
+int cef_register_scheme_handler_factory(const cef_string_t* scheme_name,
+                                        const cef_string_t* domain_name,
+                                        CefSchemeHandlerFactory* factory) {
+  if (!scheme_name) return 0;
+  return EngineContext::Instance().RegisterSchemeHandlerFactory(
+             toQt(*scheme_name), domain_name ? toQt(*domain_name) : QString(), factory)
+             ? 1
+             : 0;
+}
+
+CefBrowser* cef_browser_host_create_browser_sync(const cef_window_info_t* windowInfo,
+                                                 CefClient* client, const cef_string_t* url,
+                                                 const cef_browser_settings_t* /*settings*/,
+                                                 CefRequestContext* /*request_context*/) {
+  if (!EngineContext::Instance().IsInitialized() || !onMainThread()) return nullptr;
+  const cef_window_info_t none;
+  const QString address = url ? toQt(*url) : QString();
+  CefRefPtr<EngineBrowser> browser = EngineBrowser::Create(
+      windowInfo ? *windowInfo : none, client, address.isEmpty() ? QUrl() : QUrl(address), false);
+  if (!browser) return nullptr;
+  CefRefPtr<CefBrowser> result = browser.get();
+  return result.Detach();
+}
+
+CefProcessMessage* cef_process_message_create(const cef_string_t* name) {
+  CefRefPtr<CefProcessMessage> message = new EngineProcessMessage(name ? *name : CefString());
+  return message.Detach();
+}
+
+// The script extension bridge does not exist yet: nothing is registered.
+int cef_register_extension(const cef_string_t* /*extension_name*/,
+                           const cef_string_t* /*javascript_code*/,
+                           CefV8Handler* /*handler*/) {
+  return 0;
+}
+
+int cef_parse_url(const cef_string_t* url, cef_urlparts_t* parts) {
+  if (!url || !parts) return 0;
+  return EngineUrl::Parse(*url, *parts) ? 1 : 0;
+}
+
+int cef_create_url(const cef_urlparts_t* parts, cef_string_t* url) {
+  if (!parts || !url) return 0;
+  return EngineUrl::Create(*parts, *url) ? 1 : 0;
+}
+
+}  // extern "C"
