@@ -1,9 +1,12 @@
 #include "TMainForm.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QToolButton>
