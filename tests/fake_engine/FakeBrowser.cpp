@@ -1,6 +1,7 @@
 #include "FakeBrowser.h"
 
 #include "FakeEngine.h"
+#include "FakeEventObjects.h"
 #include "FakeEngineState.h"
 
 using FakeEngine::Log;
@@ -78,7 +79,11 @@ CefRefPtr<CefBrowser> FakeBrowserHost::GetBrowser() { return FBrowser; }
 
 void FakeBrowserHost::CloseBrowser(bool force_close) {
   Log(QStringLiteral("CloseBrowser(%1)").arg(force_close ? 1 : 0));
-  if (FBrowser) FBrowser->Closed = true;
+  // The fake closes at once; like the engine after closing, it lets go of the client.
+  if (FBrowser) {
+    FBrowser->Closed = true;
+    FBrowser->Client = nullptr;
+  }
 }
 
 void FakeBrowserHost::SetFocus(bool focus) {
@@ -194,9 +199,10 @@ CefRefPtr<CefFrame> FakeBrowser::GetFocusedFrame() { return MainFrame.get(); }
 
 bool FakeBrowser::SendProcessMessage(CefProcessId target_process,
                                      CefRefPtr<CefProcessMessage> message) {
-  Log(QStringLiteral("SendProcessMessage(%1,%2)")
-          .arg(int(target_process))
-          .arg(message ? ToQt(message->GetName()) : QString()));
+  // The name as the engine sees it, without counting as a call of the program's.
+  auto* fake = dynamic_cast<FakeProcessMessage*>(message.get());
+  const QString name = fake ? fake->Name : message ? ToQt(message->GetName()) : QString();
+  Log(QStringLiteral("SendProcessMessage(%1,%2)").arg(int(target_process)).arg(name));
   SentMessages.push_back(message);
   return message != nullptr;
 }

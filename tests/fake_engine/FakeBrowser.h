@@ -120,7 +120,7 @@ class FakeBrowser : public CefBrowser {
   bool Closed = false;
   CefRefPtr<FakeFrame> MainFrame;  // empty: GetMainFrame answers none
   std::vector<CefRefPtr<FakeFrame>> SubFrames;
-  CefRefPtr<CefClient> Client;     // the client the browser was created with
+  CefRefPtr<CefClient> Client;     // the client it was created with; none once closed
   CefWindowInfo Window;            // the window description it was created with
   std::vector<CefRefPtr<CefProcessMessage>> SentMessages;
 

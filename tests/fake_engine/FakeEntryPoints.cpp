@@ -7,18 +7,6 @@
 
 using FakeEngine::Log;
 
-namespace {
-
-// Schemes whose URLs always name a host, as the engine treats them.
-bool NeedsHost(const QString& scheme) {
-  static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"),
-                                   QStringLiteral("ws"), QStringLiteral("wss"),
-                                   QStringLiteral("ftp")};
-  return schemes.contains(scheme);
-}
-
-}  // namespace
-
 extern "C" {
 
 int cef_execute_process(const cef_main_args_t*, CefApp* application, void*) {
@@ -86,24 +74,31 @@ int cef_register_extension(const cef_string_t* extension_name, const cef_string_
   return 1;
 }
 
+// Parsing and building follow the engine's rules: a canonical URL (host names in lower case,
+// "/" as the path of a URL with a host), its spec filled in, and a spec, when given, taking
+// precedence over the parts.
 int cef_parse_url(const cef_string_t* url, cef_urlparts_t* parts) {
   if (!url || !parts) return 0;
   const QUrl u(ToQt(*url), QUrl::StrictMode);
-  if (!u.isValid() || u.scheme().isEmpty()) return 0;
-  if (NeedsHost(u.scheme()) && u.host().isEmpty()) return 0;
+  if (!u.isValid() || u.isRelative()) return 0;
 
-  const QString port = u.port() < 0 ? QString() : QString::number(u.port());
-  QString origin = u.scheme() + QStringLiteral("://") + u.host(QUrl::FullyEncoded);
-  if (!port.isEmpty()) origin += QLatin1Char(':') + port;
-  origin += QLatin1Char('/');
+  QString origin;
+  if (!u.host().isEmpty()) {
+    origin = u.scheme() + QStringLiteral("://") + u.host(QUrl::FullyEncoded);
+    if (u.port() >= 0) origin += QLatin1Char(':') + QString::number(u.port());
+    origin += QLatin1Char('/');
+  }
+  QString path = u.path(QUrl::FullyEncoded);
+  if (path.isEmpty() && !u.host().isEmpty()) path = QStringLiteral("/");
 
+  parts->spec = ToCef(u.toString(QUrl::FullyEncoded));
   parts->scheme = ToCef(u.scheme());
   parts->username = ToCef(u.userName(QUrl::FullyEncoded));
   parts->password = ToCef(u.password(QUrl::FullyEncoded));
   parts->host = ToCef(u.host(QUrl::FullyEncoded));
-  parts->port = ToCef(port);
+  parts->port = u.port() < 0 ? CefString() : ToCef(QString::number(u.port()));
   parts->origin = ToCef(origin);
-  parts->path = ToCef(u.path(QUrl::FullyEncoded));
+  parts->path = ToCef(path);
   parts->query = ToCef(u.query(QUrl::FullyEncoded));
   return 1;
 }
@@ -116,8 +111,8 @@ int cef_create_url(const cef_urlparts_t* parts, cef_string_t* url) {
   } else {
     if (parts->scheme.empty()) return 0;
     u.setScheme(ToQt(parts->scheme));
-    u.setUserName(ToQt(parts->username), QUrl::TolerantMode);
-    u.setPassword(ToQt(parts->password), QUrl::TolerantMode);
+    if (!parts->username.empty()) u.setUserName(ToQt(parts->username), QUrl::TolerantMode);
+    if (!parts->password.empty()) u.setPassword(ToQt(parts->password), QUrl::TolerantMode);
     u.setHost(ToQt(parts->host), QUrl::TolerantMode);
     if (!parts->port.empty()) {
       bool ok = false;
@@ -125,10 +120,12 @@ int cef_create_url(const cef_urlparts_t* parts, cef_string_t* url) {
       if (!ok || port < 0 || port > 65535) return 0;
       u.setPort(port);
     }
-    u.setPath(ToQt(parts->path), QUrl::TolerantMode);
+    QString path = ToQt(parts->path);
+    if (!parts->host.empty() && !path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
+    u.setPath(path, QUrl::TolerantMode);
     if (!parts->query.empty()) u.setQuery(ToQt(parts->query), QUrl::TolerantMode);
   }
-  if (!u.isValid() || (NeedsHost(u.scheme()) && u.host().isEmpty())) return 0;
+  if (!u.isValid() || u.isRelative()) return 0;
   *url = ToCef(u.toString(QUrl::FullyEncoded));
   return 1;
 }

@@ -1,0 +1,111 @@
+// The main window on the fake engine: its components and layout, its browser-event handlers
+// and its commands. One test class (the window's friend), its cases spread over a few files.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QTest>
+#include <QStringList>
+
+#include "FakeEngine.h"
+
+namespace QTest {
+// Call logs compared as text, so that a failure shows both lists whole.
+inline bool qCompare(const QStringList& t1, const QStringList& t2, const char* actual,
+                     const char* expected, const char* file, int line) {
+  return qCompare(t1.join(QStringLiteral(" | ")), t2.join(QStringLiteral(" | ")), actual,
+                  expected, file, line);
+}
+}  // namespace QTest
+
+class TAction;
+class TMainForm;
+
+class TestMainForm : public QObject {
+  Q_OBJECT
+
+ public:
+  // Engine calls that are not operations of a handler or command: the pump and the queries
+  // of IsMainBrowserFrame.
+  static const QStringList kNoise;
+
+  // A window on a fake browser made from setup, or on none (the engine returns no browser).
+  static std::unique_ptr<TMainForm> MakeForm(
+      std::optional<FakeBrowserSetup> setup = FakeBrowserSetup{});
+
+  // The engine calls since the last ClearCalls, less the noise.
+  static QStringList Calls() { return FakeEngine::Calls(kNoise); }
+
+  // Reaches the private state of the window.
+  static bool& Loading(TMainForm& form);
+  static bool IsMainBrowserFrame(TMainForm& form, CefRefPtr<CefBrowser> browser,
+                                 CefRefPtr<CefFrame> frame);
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  // Window: creation, components, layout, closing (TestMainFormWindow.cpp).
+  void creationLoadsTheLoginPage();
+  void creationWithoutBrowser();
+  void componentsAndOwnership();
+  void hiddenAtStart();
+  void layoutGivesHiddenSpaceBack_data();
+  void layoutGivesHiddenSpaceBack();
+  void actionsCaptionsAndInitialStates_data();
+  void actionsCaptionsAndInitialStates();
+  void captionStaysAfterTitleChange();
+  void closingIsNeverRefused_data();
+  void closingIsNeverRefused();
+  void destructionOrderAndDisconnect_data();
+  void destructionOrderAndDisconnect();
+  void isMainBrowserFrame_data();
+  void isMainBrowserFrame();
+
+  // Browser events (TestMainFormEvents.cpp).
+  void loadingFollowsMainFrameOnly_data();
+  void loadingFollowsMainFrameOnly();
+  void addressFollowsMainFrameOnly_data();
+  void addressFollowsMainFrameOnly();
+  void statusMessageFromEveryBrowser_data();
+  void statusMessageFromEveryBrowser();
+  void downloadProgress_data();
+  void downloadProgress();
+  void downloadProposedInProgramFolder_data();
+  void downloadProposedInProgramFolder();
+  void popupGetsTheWindowsClient();
+  void homeRequestsRewritten_data();
+  void homeRequestsRewritten();
+  void certificateErrorRefused();
+  void contextMenuLosesFifthItem_data();
+  void contextMenuLosesFifthItem();
+  void otherContextMenuCommandsLeftToEngine_data();
+  void otherContextMenuCommandsLeftToEngine();
+  void inspectElement_data();
+  void inspectElement();
+  void processMessages_data();
+  void processMessages();
+
+  // Commands and the address box (TestMainFormCommands.cpp).
+  void commandsWithBrowser_data();
+  void commandsWithBrowser();
+  void commandsWithoutBrowser_data();
+  void commandsWithoutBrowser();
+  void updateRules_data();
+  void updateRules();
+  void zoomSteps_data();
+  void zoomSteps();
+  void devToolsToggle_data();
+  void devToolsToggle();
+  void sourceAndTextPages_data();
+  void sourceAndTextPages();
+  void pendingPagesOutliveTheWindow();
+  void addressBoxEnter_data();
+  void addressBoxEnter();
+};
+
+// Every command of the window by its field name, in the action list's order.
+QList<QPair<QString, TAction*>> Commands(TMainForm& form);
