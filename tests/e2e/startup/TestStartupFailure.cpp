@@ -1,0 +1,274 @@
+// Start-up failures as real processes: a copy of the program with no engine library beside it,
+// and with an engine library of the wrong version. Nothing here needs the real engine.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int kBoxTimeoutMs = 20000;
+constexpr int kExitTimeoutMs = 15000;
+
+// Runs a short command and returns its standard output; empty on failure or timeout.
+QString Run(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  if (!p.waitForFinished(5000)) {
+    p.kill();
+    p.waitForFinished(1000);
+    return {};
+  }
+  return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// An X server of the test's own, so that no other window can be mistaken for ours.
+class XServer {
+ public:
+  bool Start() {
+    for (int n = 140; n < 200; ++n) {
+      if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+          QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+        continue;
+      FProcess.setProgram(QStringLiteral("Xvfb"));
+      FProcess.setArguments({QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+      FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      FProcess.start();
+      if (!FProcess.waitForStarted(5000)) return false;
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < 10000 && FProcess.state() == QProcess::Running) {
+        // Ready once a client gets an answer, not merely once the socket exists.
+        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            Answers(QStringLiteral(":%1").arg(n))) {
+          FDisplay = QStringLiteral(":%1").arg(n);
+          return true;
+        }
+        QTest::qWait(50);
+      }
+      Stop();  // taken meanwhile or failed: try the next number
+    }
+    return false;
+  }
+
+  void Stop() {
+    if (FProcess.state() != QProcess::NotRunning) {
+      FProcess.terminate();
+      if (!FProcess.waitForFinished(5000)) {
+        FProcess.kill();
+        FProcess.waitForFinished(2000);
+      }
+    }
+    FDisplay.clear();
+  }
+
+  ~XServer() { Stop(); }
+
+  QString Display() const { return FDisplay; }
+
+ private:
+  static bool Answers(const QString& display) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+    if (!probe.waitForFinished(3000)) {
+      probe.kill();
+      probe.waitForFinished(1000);
+      return false;
+    }
+    return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+  }
+
+  QProcess FProcess;
+  QString FDisplay;
+};
+
+// The environment of a user's start: no library path of ours, the given display or none.
+QProcessEnvironment ProgramEnvironment(const QString& display) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"LD_LIBRARY_PATH", "LD_PRELOAD", "QT_QPA_PLATFORM", "DISPLAY",
+                           "WAYLAND_DISPLAY", "XAUTHORITY"})
+    env.remove(QString::fromLatin1(name));
+  if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
+  return env;
+}
+
+// The program copied alone into a folder of its own, with brokenLibrary beside it under the
+// engine library's name when one is given.
+bool PrepareFolder(const QTemporaryDir& dir, bool withBrokenLibrary) {
+  const QString program = dir.filePath(QStringLiteral("quessel"));
+  if (!QFile::copy(QStringLiteral(QUESSEL_PROGRAM), program)) return false;
+  QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+  if (withBrokenLibrary &&
+      !QFile::copy(QStringLiteral(QUESSEL_BROKEN_ENGINE), dir.filePath("libquessel_engine.so")))
+    return false;
+  return true;
+}
+
+// A display name no X server answers to.
+QString UnusedDisplay() {
+  for (int n = 250; n < 300; ++n) {
+    if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+        !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+      return QStringLiteral(":%1").arg(n);
+  }
+  return QStringLiteral(":299");
+}
+
+// Ends the program however a test case ends.
+struct KillOnExit {
+  QProcess& process;
+  ~KillOnExit() {
+    if (process.state() == QProcess::NotRunning) return;
+    process.kill();
+    process.waitForFinished(2000);
+  }
+};
+
+}  // namespace
+
+class TestStartupFailure : public QObject {
+  Q_OBJECT
+
+ private:
+  XServer FX;
+
+  // Checks stderr for the failure's text; the run-time may write warnings of its own around it.
+  static void VerifyMessage(const QString& stderrText, bool brokenLibrary) {
+    const QStringList lines = stderrText.split(QLatin1Char('\n'));
+    if (brokenLibrary) {
+      QVERIFY2(lines.contains(QStringLiteral("Invalid CEF Library version")),
+               qPrintable(stderrText));
+      QVERIFY2(!stderrText.contains(QStringLiteral("System Error")), qPrintable(stderrText));
+      return;
+    }
+    static const QRegularExpression head(QStringLiteral("^System Error\\.  Code: (\\d+)\\.$"));
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (head.match(lines[i]).hasMatch()) {
+        at = i;
+        break;
+      }
+    }
+    QVERIFY2(at >= 0, qPrintable(stderrText));
+    QVERIFY(head.match(lines[at]).captured(1).toInt() > 0);
+    // The system's text for the cause, on the next line: the loader names the library.
+    QVERIFY2(at + 1 < lines.size() && lines[at + 1].contains(QStringLiteral("libquessel_engine.so")),
+             qPrintable(stderrText));
+  }
+
+  // The first window whose title is exactly `title` (xdotool's search ignores case, and the
+  // toolkit's own hidden windows carry the program's name in lower case).
+  QString FindWindow(const QString& title, const QProcessEnvironment& env) {
+    const QString ids = Run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--name"),
+                             QRegularExpression::escape(title)},
+                            env);
+    for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      if (Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}, env) == title)
+        return id;
+    }
+    return {};
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY2(QFile::exists(QStringLiteral(QUESSEL_PROGRAM)), QUESSEL_PROGRAM);
+    QVERIFY2(QFile::exists(QStringLiteral(QUESSEL_BROKEN_ENGINE)), QUESSEL_BROKEN_ENGINE);
+    QVERIFY2(FX.Start(), "could not start Xvfb");
+  }
+
+  void cleanupTestCase() { FX.Stop(); }
+
+  void errorBoxThenExitCodeOne_data() {
+    QTest::addColumn<bool>("brokenLibrary");
+    QTest::newRow("no engine library") << false;
+    QTest::newRow("engine library lacking an entry point") << true;
+  }
+  void errorBoxThenExitCodeOne() {
+    QFETCH(bool, brokenLibrary);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(PrepareFolder(dir, brokenLibrary));
+
+    const QProcessEnvironment env = ProgramEnvironment(FX.Display());
+    QProcess program;
+    KillOnExit guard{program};
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dir.path());
+    program.start(dir.filePath(QStringLiteral("quessel")), {});
+    QVERIFY(program.waitForStarted(5000));
+
+    // Until the box shows, no window of the main window's caption may appear.
+    QString box;
+    bool mainWindowSeen = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (box.isEmpty() && clock.elapsed() < kBoxTimeoutMs &&
+           program.state() == QProcess::Running) {
+      if (!FindWindow(QStringLiteral("Quessel"), env).isEmpty()) mainWindowSeen = true;
+      box = FindWindow(QStringLiteral("Application Error"), env);
+      if (box.isEmpty()) QTest::qWait(50);
+    }
+    const QString stderrText = QString::fromLocal8Bit(program.readAllStandardError());
+    if (box.isEmpty()) {
+      QFAIL(qPrintable(QStringLiteral("no error box; stderr: ") + stderrText));
+    }
+    QVERIFY(!mainWindowSeen);
+
+    // The box holds the process until it is dismissed.
+    QTest::qWait(300);
+    QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(FindWindow(QStringLiteral("Quessel"), env).isEmpty());
+
+    Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box},
+        env);
+    Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, env);
+    if (!program.waitForFinished(kExitTimeoutMs))
+      QFAIL("the process did not end after the box was dismissed");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    VerifyMessage(stderrText + QString::fromLocal8Bit(program.readAllStandardError()),
+                  brokenLibrary);
+    QVERIFY(!QDir(dir.filePath(QStringLiteral("cache"))).exists());
+  }
+
+  // Without a usable display there is no box: the message on stderr, exit code 1, no hang.
+  void withoutDisplayMessageAndExitCodeOne_data() {
+    QTest::addColumn<bool>("brokenLibrary");
+    QTest::addColumn<bool>("unreachableDisplay");
+    QTest::newRow("no display, no engine library") << false << false;
+    QTest::newRow("no display, engine library lacking an entry point") << true << false;
+    QTest::newRow("display that cannot be reached, no engine library") << false << true;
+    QTest::newRow("display that cannot be reached, broken engine library") << true << true;
+  }
+  void withoutDisplayMessageAndExitCodeOne() {
+    QFETCH(bool, brokenLibrary);
+    QFETCH(bool, unreachableDisplay);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(PrepareFolder(dir, brokenLibrary));
+
+    QProcess program;
+    KillOnExit guard{program};
+    program.setProcessEnvironment(ProgramEnvironment(unreachableDisplay ? UnusedDisplay() : QString()));
+    program.setWorkingDirectory(dir.path());
+    program.start(dir.filePath(QStringLiteral("quessel")), {});
+    QVERIFY(program.waitForStarted(5000));
+    if (!program.waitForFinished(kExitTimeoutMs)) QFAIL("the process hung without a display");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    VerifyMessage(QString::fromLocal8Bit(program.readAllStandardError()), brokenLibrary);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestStartupFailure)
+#include "TestStartupFailure.moc"
