@@ -1,0 +1,49 @@
+#include "E2eEnvironment.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "quessel_config.h"
+
+namespace E2e {
+
+QString programPath() { return QStringLiteral(QUESSEL_E2E_PROGRAM); }
+QString portalHost() { return QStringLiteral(QUESSEL_PORTAL_HOST); }
+QString searchHost() { return QStringLiteral(QUESSEL_SEARCH_HOST); }
+bool isRoot() { return geteuid() == 0; }
+
+QString hostResolverRules(quint16 port) {
+  return QStringLiteral("--host-resolver-rules=MAP %1 127.0.0.1:%3, MAP %2 127.0.0.1:%3")
+      .arg(portalHost(), searchHost())
+      .arg(port);
+}
+
+QString displayProblem() {
+  if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    return QStringLiteral("no X display (DISPLAY is not set): run the tests with scripts/test.sh "
+                          "or under xvfb-run");
+  return {};
+}
+
+RunFolder::RunFolder(const QString& name) {
+  const QString base = qEnvironmentVariable("QUESSEL_TEST_WORKDIR");
+  if (base.isEmpty()) {
+    FTemporary = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quessel-%1-XXXXXX").arg(name));
+    FPath = FTemporary->path();
+    return;
+  }
+  static std::atomic<int> counter = 0;
+  FPath = QStringLiteral("%1/%2-%3-%4").arg(base, name).arg(QCoreApplication::applicationPid()).arg(++counter);
+  QDir().mkpath(FPath);
+}
+
+RunFolder::~RunFolder() = default;
+
+QString RunFolder::filePath(const QString& name) const { return FPath + u'/' + name; }
+
+}  // namespace E2e

@@ -1,0 +1,83 @@
+#include "EngineTestMain.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "E2eEnvironment.h"
+#include "app/CefLib.h"
+#include "app/CefWrappers.h"
+#include "app/Quessel.h"
+#include "components/TFileSchemeFactory.h"
+
+namespace {
+
+// The engine may keep pointers into argv for the life of the process.
+std::vector<std::string> EngineArguments;
+std::vector<char*> EngineArgv;
+std::vector<char*> TestArgv;
+
+bool isSwitch(const char* argument) { return std::strncmp(argument, "--", 2) == 0; }
+
+}  // namespace
+
+int RunEngineTest(int argc, char** argv, const std::function<int(int, char**)>& tests) {
+  bool subProcess = false;
+  bool noSandbox = false;
+  for (int i = 0; i < argc; ++i) {
+    EngineArguments.emplace_back(argv[i]);
+    subProcess = subProcess || std::strncmp(argv[i], "--type=", 7) == 0;
+    noSandbox = noSandbox || std::strcmp(argv[i], "--no-sandbox") == 0;
+  }
+  if (E2e::isRoot() && !noSandbox) EngineArguments.emplace_back("--no-sandbox");
+  for (std::string& argument : EngineArguments) EngineArgv.push_back(argument.data());
+  EngineArgv.push_back(nullptr);
+
+  // The engine's cache is relative to the working folder: each test run gets its own, and its
+  // sub-processes inherit it.
+  std::unique_ptr<E2e::RunFolder> folder;
+  if (!subProcess) {
+    folder = std::make_unique<E2e::RunFolder>(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+    if (::chdir(QFile::encodeName(folder->path()).constData()) != 0) {
+      std::perror("chdir to the run folder");
+      return 1;
+    }
+  }
+
+  // quessel's entry routine (the static initialisation is linked in with Quessel.cpp).
+  CefSetMainArgs(int(EngineArgv.size()) - 1, EngineArgv.data());
+  CefCache = u"cache";
+  CefOnRegisterCustomSchemes = RegisterLocalScheme;
+  CefSingleProcess = false;
+  try {
+    if (!CefLoadLib()) {
+      CefUnloadLib();
+      return 0;
+    }
+  } catch (const ECefError& error) {
+    std::fprintf(stderr, "engine start failed: %s\n", error.what());
+    return 1;
+  }
+  CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
+
+  for (int i = 0; i < argc; ++i)
+    if (i == 0 || !isSwitch(argv[i])) TestArgv.push_back(argv[i]);
+  TestArgv.push_back(nullptr);
+  int testArgc = int(TestArgv.size()) - 1;
+
+  int result = 0;
+  {
+    QApplication application(testArgc, TestArgv.data());
+    result = tests(testArgc, TestArgv.data());
+    CefShutDown();
+  }
+  CefUnloadLib();
+  return result;
+}

@@ -1,0 +1,25 @@
+// main() for QtTest cases that run the real engine in the test process. The test executable is
+// also the engine's sub-process executable: like quessel, it first starts the engine, and when
+// that reports a finished sub-process it ends with exit code 0 before any test code runs.
+//
+//   class TestSomething : public QObject { Q_OBJECT … };
+//   QUESSEL_ENGINE_TEST_MAIN(TestSomething)
+//   #include "TestSomething.moc"
+#pragma once
+
+#include <functional>
+
+#include <QTest>
+
+// Starts the engine as quessel's entry routine does (in a fresh working folder, --no-sandbox
+// when root), then runs `tests` with a QApplication and shuts the engine down. Chromium
+// switches ("--…") go to the engine only; the rest of argv goes to QTest.
+int RunEngineTest(int argc, char** argv, const std::function<int(int, char**)>& tests);
+
+#define QUESSEL_ENGINE_TEST_MAIN(TestObject)                                    \
+  int main(int argc, char** argv) {                                             \
+    return RunEngineTest(argc, argv, [](int testArgc, char** testArgv) {        \
+      TestObject test;                                                          \
+      return QTest::qExec(&test, testArgc, testArgv);                           \
+    });                                                                         \
+  }

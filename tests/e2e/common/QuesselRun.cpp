@@ -1,0 +1,71 @@
+#include "QuesselRun.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTest>
+
+QuesselRun::QuesselRun(const QString& name) : FFolder(name), FProcess(std::make_unique<QProcess>()) {}
+
+QuesselRun::~QuesselRun() { kill(); }
+
+QStringList QuesselRun::arguments() const {
+  QStringList arguments;
+  if (FPort) arguments << E2e::hostResolverRules(FPort);
+  if (E2e::isRoot()) arguments << QStringLiteral("--no-sandbox");
+  return arguments + FExtraArguments;
+}
+
+bool QuesselRun::start() {
+  FProcess->setProgram(E2e::programPath());
+  FProcess->setArguments(arguments());
+  FProcess->setWorkingDirectory(FFolder.path());
+  FProcess->setStandardInputFile(QProcess::nullDevice());
+  FProcess->setStandardOutputFile(FFolder.filePath(QStringLiteral("quessel.log")));
+  FProcess->setStandardErrorFile(FFolder.filePath(QStringLiteral("quessel.log")), QIODevice::Append);
+  // A session of its own: the run's processes are found, and ended, as one group.
+  FProcess->setChildProcessModifier([] { ::setsid(); });
+  QObject::connect(FProcess.get(), &QProcess::finished, [this] { FEndedAfterMs = FClock.elapsed(); });
+  FClock.start();
+  FProcess->start();
+  if (!FProcess->waitForStarted(10000)) return false;
+  FPid = FProcess->processId();
+  return true;
+}
+
+bool QuesselRun::isRunning() const { return FProcess->state() != QProcess::NotRunning; }
+
+bool QuesselRun::waitForExit(int timeoutMs) {
+  return QTest::qWaitFor([this] { return !isRunning(); }, timeoutMs);
+}
+
+QList<ProcessInfo> QuesselRun::processes() const {
+  if (!FPid) return {};
+  QList<ProcessInfo> run = ProcessInfo::runOf(FPid);
+  // The leader's own entry lingers as a zombie until QProcess reaps it.
+  if (!isRunning()) run.removeIf([this](const ProcessInfo& process) { return process.pid == FPid; });
+  return run;
+}
+
+QString QuesselRun::output() const {
+  QFile log(FFolder.filePath(QStringLiteral("quessel.log")));
+  if (!log.open(QIODevice::ReadOnly)) return {};
+  return QString::fromLocal8Bit(log.readAll().right(8000));
+}
+
+void QuesselRun::kill() {
+  if (!FPid) return;
+  auto signalAll = [this](int signal) {
+    ::kill(-pid_t(FPid), signal);  // the session's process group
+    for (const ProcessInfo& process : processes()) ::kill(pid_t(process.pid), signal);
+  };
+  if (isRunning() || !processes().isEmpty()) {
+    signalAll(SIGTERM);
+    if (!QTest::qWaitFor([this] { return !isRunning() && processes().isEmpty(); }, 3000)) {
+      signalAll(SIGKILL);
+      (void)QTest::qWaitFor([this] { return !isRunning() && processes().isEmpty(); }, 5000);
+    }
+  }
+  FProcess->waitForFinished(1000);
+}

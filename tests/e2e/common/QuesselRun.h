@@ -1,0 +1,55 @@
+// One run of the real quessel program: in its own working folder and session, with the portal
+// and search hosts mapped to a loopback port; the whole process tree is ended when it goes.
+#pragma once
+
+#include <memory>
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "E2eEnvironment.h"
+#include "ProcessInfo.h"
+
+class QuesselRun {
+ public:
+  explicit QuesselRun(const QString& name);
+  ~QuesselRun();
+
+  // Sends the portal and search hosts to 127.0.0.1:port.
+  void mapHostsTo(quint16 port) { FPort = port; }
+  void addArguments(const QStringList& arguments) { FExtraArguments << arguments; }
+
+  bool start();
+  QStringList arguments() const;
+  QString folder() const { return FFolder.path(); }
+  qint64 pid() const { return FPid; }
+
+  bool isRunning() const;
+  // Waits, processing events, for the program to end; false when it is still running then.
+  bool waitForExit(int timeoutMs);
+  int exitCode() const { return FProcess->exitCode(); }
+  QProcess::ExitStatus exitStatus() const { return FProcess->exitStatus(); }
+  // Milliseconds from start to the end of the program; -1 while it runs.
+  qint64 endedAfterMs() const { return FEndedAfterMs; }
+  qint64 msSinceStart() const { return FClock.elapsed(); }
+
+  // The program and everything it started that still lives.
+  QList<ProcessInfo> processes() const;
+  // The program's output so far (stdout and stderr), for failure messages.
+  QString output() const;
+
+  // Ends the whole run at once (SIGTERM, then SIGKILL to what is left).
+  void kill();
+
+ private:
+  E2e::RunFolder FFolder;
+  std::unique_ptr<QProcess> FProcess;
+  quint16 FPort = 0;
+  QStringList FExtraArguments;
+  qint64 FPid = 0;
+  qint64 FEndedAfterMs = -1;
+  QElapsedTimer FClock;
+};

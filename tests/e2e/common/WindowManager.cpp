@@ -1,0 +1,43 @@
+#include "WindowManager.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include "X11Session.h"
+
+WindowManager::WindowManager() = default;
+
+WindowManager::~WindowManager() {
+  if (!FProcess) return;
+  FProcess->terminate();
+  if (!FProcess->waitForFinished(3000)) {
+    FProcess->kill();
+    FProcess->waitForFinished(3000);
+  }
+}
+
+bool WindowManager::ensure(X11Session& display, QString* error) {
+  if (!display.isConnected()) {
+    *error = QStringLiteral("no connection to the X display");
+    return false;
+  }
+  if (!display.windowManager().isEmpty()) return true;
+
+  FProcess = std::make_unique<QProcess>();
+  FProcess->setProgram(QStringLiteral("openbox"));
+  // No session manager; openbox's default configuration.
+  FProcess->setArguments({QStringLiteral("--sm-disable")});
+  FProcess->setProcessChannelMode(QProcess::MergedChannels);
+  FProcess->start();
+  if (!FProcess->waitForStarted(5000)) {
+    *error = QStringLiteral("cannot start openbox: %1").arg(FProcess->errorString());
+    FProcess.reset();
+    return false;
+  }
+  if (!QTest::qWaitFor([&] { return !display.windowManager().isEmpty(); }, 10000)) {
+    *error = QStringLiteral("openbox did not take over the display: %1")
+                 .arg(QString::fromLocal8Bit(FProcess->readAll()));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,136 @@
+// The DevTools protocol of a real quessel run: it answers on 127.0.0.1:9000 and on no other
+// address, and a standard client (puppeteer-core) attaches to it and runs script in the portal
+// page. The engine's cache lands below the run's working folder.
+//
+// "Other addresses" are probed on the loopback range only (127.0.0.2, ::1): a server bound to
+// every interface answers there too, and no traffic leaves the machine. The listening sockets
+// are also read from /proc/net, which covers every address at once.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "CdpClient.h"
+#include "E2eEnvironment.h"
+#include "FixtureServer.h"
+#include "QuesselRun.h"
+#include "WindowManager.h"
+#include "X11Session.h"
+
+namespace {
+
+const QString kLoginPath = QStringLiteral("/tulma/barex/Login.aspx");
+
+// Addresses (as in /proc/net/tcp*) of the sockets listening on `port`.
+QStringList listeningAddresses(quint16 port) {
+  QStringList addresses;
+  for (const QString table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
+    QFile file(table);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    file.readLine();  // column titles
+    while (!file.atEnd()) {
+      // sl local_address rem_address st …; local_address is ADDRESS:PORT in hex.
+      const QStringList fields = QString::fromLatin1(file.readLine()).simplified().split(u' ');
+      if (fields.size() < 4 || fields[3] != u"0A") continue;  // 0A: LISTEN
+      const QStringList local = fields[1].split(u':');
+      if (local.size() == 2 && local[1].toUInt(nullptr, 16) == port) addresses << local[0];
+    }
+  }
+  return addresses;
+}
+
+}  // namespace
+
+class TestDevTools : public QObject {
+  Q_OBJECT
+
+ private:
+  X11Session FDisplay;
+  WindowManager FWindowManager;
+  FixtureServer FPortal;
+  std::unique_ptr<QuesselRun> FRun;
+
+ private slots:
+  void initTestCase() {
+    const QString problem = E2e::displayProblem();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QString error;
+    QVERIFY2(FWindowManager.ensure(FDisplay, &error), qPrintable(error));
+    QVERIFY(FPortal.listen());
+    FPortal.route(kLoginPath, FixtureRoute::html("<!DOCTYPE html><title>Login</title><form><input name=user></form>"));
+
+    FRun = std::make_unique<QuesselRun>(QStringLiteral("devtools"));
+    FRun->mapHostsTo(FPortal.port());
+    QVERIFY(FRun->start());
+    // Ready once the portal page is among the protocol's targets.
+    CdpClient page;
+    QVERIFY2(page.attachToPage([](const QString& url) { return QUrl(url).path() == kLoginPath; }, 45000),
+             qPrintable(page.errorString() + "\n" + FRun->output()));
+    QVERIFY(page.waitFor(QStringLiteral("document.readyState"), QStringLiteral("complete"), 10000));
+  }
+
+  void answersOnLoopbackOnly_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("127.0.0.1") << "127.0.0.1" << true;
+    QTest::newRow("127.0.0.2, another loopback address") << "127.0.0.2" << false;
+    QTest::newRow("::1, IPv6 loopback") << "::1" << false;
+  }
+  void answersOnLoopbackOnly() {
+    QFETCH(QString, address);
+    QFETCH(bool, answers);
+    const CdpClient::HttpAnswer answer = CdpClient::get(address, CdpClient::kPort, QStringLiteral("/json/version"));
+    QCOMPARE(answer.connected, answers);
+    if (!answers) return;
+    QCOMPARE(answer.status, 200);
+    const QJsonObject version = QJsonDocument::fromJson(answer.body).object();
+    QVERIFY2(version.value(u"Browser").toString().contains(u"Chrome"), answer.body.constData());
+    QVERIFY(!version.value(u"Protocol-Version").toString().isEmpty());
+    QVERIFY(version.value(u"webSocketDebuggerUrl").toString().startsWith(u"ws://127.0.0.1:9000/devtools/browser/"));
+  }
+
+  void listensOnTheLoopbackSocketOnly() {
+    const QStringList addresses = listeningAddresses(CdpClient::kPort);
+    QVERIFY(!addresses.isEmpty());
+    for (const QString& address : addresses) QCOMPARE(address, QStringLiteral("0100007F"));  // 127.0.0.1
+  }
+
+  void standardClientEvaluatesInPortalPage() {
+    const QString clientDir = QStringLiteral(QUESSEL_DEVTOOLS_CLIENT_DIR);
+    QVERIFY2(QFile::exists(clientDir + "/node_modules/puppeteer-core/package.json"),
+             qPrintable("puppeteer-core is not installed: run `npm ci` in " + clientDir +
+                        " (scripts/test.sh does)"));
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    QVERIFY2(!node.isEmpty(), "node is not on the PATH");
+
+    QProcess client;
+    client.start(node, {clientDir + "/attach.js", QStringLiteral("http://127.0.0.1:9000"), kLoginPath});
+    QVERIFY(client.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 60000));
+    const QByteArray errors = client.readAllStandardError();
+    QVERIFY2(client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0, errors.constData());
+
+    const QByteArray output = client.readAllStandardOutput().trimmed();
+    const QJsonObject seen = QJsonDocument::fromJson(output.split('\n').last()).object();
+    QVERIFY2(!seen.isEmpty(), output.constData());
+    qInfo("client: %s", output.constData());
+    QCOMPARE(seen.value(u"pathname").toString(), kLoginPath);
+    QCOMPARE(seen.value(u"host").toString(), E2e::portalHost());
+    QCOMPARE(seen.value(u"readyState").toString(), QStringLiteral("complete"));
+    QCOMPARE(seen.value(u"sum").toInt(), 6);
+  }
+
+  void cacheFolderIsBelowTheWorkingFolder() {
+    const QDir cache(FRun->folder() + "/cache");
+    QVERIFY2(cache.exists(), qPrintable(QDir(FRun->folder()).entryList().join(u' ')));
+    QVERIFY(!cache.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+  }
+
+  void cleanupTestCase() { FRun.reset(); }
+};
+
+QTEST_GUILESS_MAIN(TestDevTools)
+#include "TestDevTools.moc"
