@@ -96,6 +96,7 @@ class TestMainForm : public QObject {
   void commandsWithoutBrowser();
   void updateRules_data();
   void updateRules();
+  void idleUpdatesFollowVisibleToolbar();
   void zoomSteps_data();
   void zoomSteps();
   void devToolsToggle_data();

@@ -1,5 +1,6 @@
 // The seventeen commands and the address box, run as the action framework runs them.
 #include <QLineEdit>
+#include <QToolButton>
 #include <QtTest>
 
 #include "TestMainForm.h"
@@ -20,6 +21,13 @@ TAction* Command(TMainForm& form, const QString& name) {
     if (n == name) return action;
   }
   return nullptr;
+}
+
+// Runs a real event loop, which goes idle between events (QTest's waits never block).
+void RunEventLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 }  // namespace
@@ -140,6 +148,37 @@ void TestMainForm::updateRules() {
   QCOMPARE(Calls(), reloadCalls);
   // The engine is not asked whether it loads.
   QVERIFY(!FakeEngine::Calls().contains(QStringLiteral("IsLoading")));
+}
+
+// Update rules run at idle only for commands shown on visible controls; a toolbar button runs
+// its command like any other run.
+void TestMainForm::idleUpdatesFollowVisibleToolbar() {
+  auto form = MakeForm(FakeBrowserSetup{.canGoBack = true});
+  form->resize(864, 672);
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  FakeEngine::ClearCalls();
+  RunEventLoop(100);
+  QVERIFY(!form->actPrev->isEnabled());
+  QVERIFY(!FakeEngine::Calls().contains(QStringLiteral("CanGoBack")));
+
+  form->Panel1->show();
+  RunEventLoop(100);
+  QVERIFY(form->actPrev->isEnabled());
+  QVERIFY(form->SpeedButton1->isEnabled());
+  QVERIFY(!form->actNext->isEnabled());
+  QCOMPARE(form->SpeedButton4->text(), QStringLiteral("R"));
+  Loading(*form) = true;
+  RunEventLoop(100);
+  QCOMPARE(form->SpeedButton4->text(), QStringLiteral("X"));
+
+  FakeEngine::ClearCalls();
+  QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+  QCOMPARE(Calls().filter(QRegularExpression(QStringLiteral("^Go"))), QStringList{QStringLiteral("GoBack")});
+  FakeEngine::ClearCalls();
+  QTest::mouseClick(form->SpeedButton4, Qt::LeftButton);
+  QCOMPARE(Calls().filter(QRegularExpression(QStringLiteral("^(StopLoad|Reload)"))),
+           QStringList{QStringLiteral("StopLoad")});
 }
 
 void TestMainForm::zoomSteps_data() {
