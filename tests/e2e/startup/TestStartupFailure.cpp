@@ -5,8 +5,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
+
+#include "E2eEnvironment.h"
 
 namespace {
 
@@ -101,14 +102,15 @@ QProcessEnvironment ProgramEnvironment(const QString& display) {
   return env;
 }
 
-// The program copied alone into a folder of its own, with brokenLibrary beside it under the
-// engine library's name when one is given.
-bool PrepareFolder(const QTemporaryDir& dir, bool withBrokenLibrary) {
+// The program copied alone into a folder of its own, with the broken library beside it under
+// the engine library's name when asked for.
+bool PrepareFolder(const E2e::RunFolder& dir, bool withBrokenLibrary) {
   const QString program = dir.filePath(QStringLiteral("quessel"));
-  if (!QFile::copy(QStringLiteral(QUESSEL_PROGRAM), program)) return false;
+  if (!QFile::copy(E2e::programPath(), program)) return false;
   QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
   if (withBrokenLibrary &&
-      !QFile::copy(QStringLiteral(QUESSEL_BROKEN_ENGINE), dir.filePath("libquessel_engine.so")))
+      !QFile::copy(QStringLiteral(QUESSEL_BROKEN_ENGINE),
+                   dir.filePath(QStringLiteral("libquessel_engine.so"))))
     return false;
   return true;
 }
@@ -181,7 +183,7 @@ class TestStartupFailure : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY2(QFile::exists(QStringLiteral(QUESSEL_PROGRAM)), QUESSEL_PROGRAM);
+    QVERIFY2(QFile::exists(E2e::programPath()), qPrintable(E2e::programPath()));
     QVERIFY2(QFile::exists(QStringLiteral(QUESSEL_BROKEN_ENGINE)), QUESSEL_BROKEN_ENGINE);
     QVERIFY2(FX.Start(), "could not start Xvfb");
   }
@@ -195,8 +197,7 @@ class TestStartupFailure : public QObject {
   }
   void errorBoxThenExitCodeOne() {
     QFETCH(bool, brokenLibrary);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    const E2e::RunFolder dir(QStringLiteral("startup"));
     QVERIFY(PrepareFolder(dir, brokenLibrary));
 
     const QProcessEnvironment env = ProgramEnvironment(FX.Display());
@@ -253,8 +254,7 @@ class TestStartupFailure : public QObject {
   void withoutDisplayMessageAndExitCodeOne() {
     QFETCH(bool, brokenLibrary);
     QFETCH(bool, unreachableDisplay);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    const E2e::RunFolder dir(QStringLiteral("startup"));
     QVERIFY(PrepareFolder(dir, brokenLibrary));
 
     QProcess program;
