@@ -278,6 +278,9 @@ void TestMainForm::destructionOrderAndDisconnect_data() {
 }
 void TestMainForm::destructionOrderAndDisconnect() {
   QFETCH(bool, withBrowser);
+  // No engine work before the view's handler exists; the pump runs while it lives.
+  QCOMPARE(TCefPump::HandlerCount(), 0);
+  QVERIFY(!TCefPump::IsTimerActive());
   auto form = withBrowser ? MakeForm() : MakeForm(std::nullopt);
   QCOMPARE(TCefPump::HandlerCount(), 1);
   QVERIFY(TCefPump::IsTimerActive());
