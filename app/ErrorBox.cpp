@@ -6,15 +6,25 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <xcb/xcb.h>
+
 namespace {
+
+bool CanReachX11Display() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool reached = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return reached;
+}
 
 bool HasDisplay() {
   // Without one, QApplication would abort instead of showing the box.
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && *platform) return true;
-  const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
+  if (wayland && *wayland) return true;
+  const char* x11 = std::getenv("DISPLAY");
+  return x11 && *x11 && CanReachX11Display();
 }
 
 }  // namespace
