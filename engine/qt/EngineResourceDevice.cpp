@@ -41,9 +41,10 @@ qint64 EngineResourceDevice::readData(char* data, qint64 maxSize) {
   if (FFinished) return 0;
   int bytesRead = 0;
   const int wanted = static_cast<int>(std::min<qint64>(maxSize, INT_MAX));
-  if (!FHandler->ReadResponse(data, wanted, bytesRead, FCallback)) {
+  // false, or no bytes, ends the response.
+  if (!FHandler->ReadResponse(data, wanted, bytesRead, FCallback) || bytesRead <= 0) {
     FFinished = true;
     return 0;
   }
-  return std::max(bytesRead, 0);
+  return bytesRead;
 }

@@ -1,5 +1,6 @@
 // The body of a response, read from the resource handler piece by piece as Qt WebEngine asks
-// for it (on its I/O thread), so that a large file is never held in memory whole.
+// for it (on its I/O thread), so that a large file is never held in memory whole. A read that
+// gives no bytes ends the body.
 #pragma once
 
 #include <mutex>

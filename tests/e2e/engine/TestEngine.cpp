@@ -1,0 +1,564 @@
+// The engine library on the real Qt WebEngine, inside the test process: loads and their events,
+// the engine's processes, DevTools, cache, the local scheme's isolation, pop-ups, requests,
+// context menus, downloads, certificate errors, zoom, generated pages and closing.
+#include <unistd.h>
+
+#include <cmath>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "E2eEnvironment.h"
+#include "EngineTestClient.h"
+#include "EngineTestMain.h"
+#include "FixtureCertificate.h"
+#include "FixtureServer.h"
+#include "ProcessInfo.h"
+#include "app/CefWrappers.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+
+CefString cef(const QString& s) { return s.toStdU16String(); }
+QString qt(const CefString& s) { return QString::fromStdU16String(s); }
+
+// Runs the program's side: Qt events and the engine's work pump, as the program's timer does.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = kTimeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    CefDoMessageLoopWork();
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+QWebEngineView* viewOf(CefRefPtr<CefBrowser> browser) {
+  return static_cast<QWebEngineView*>(
+      static_cast<QWidget*>(browser->GetHost()->GetWindowHandle()));
+}
+
+QVariant runScript(CefRefPtr<CefBrowser> browser, const QString& script) {
+  QVariant result;
+  bool done = false;
+  viewOf(browser)->page()->runJavaScript(script, [&](const QVariant& v) {
+    result = v;
+    done = true;
+  });
+  pumpUntil([&] { return done; });
+  return result;
+}
+
+// The engine answers DevTools requests on the main thread: wait without blocking it.
+QByteArray httpGet(const QString& host, quint16 port, const QByteArray& path, bool* connected) {
+  QTcpSocket socket;
+  socket.connectToHost(host, port);
+  pumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState ||
+                         socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+  *connected = socket.state() == QAbstractSocket::ConnectedState;
+  if (!*connected) return {};
+  socket.write("GET " + path + " HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\nConnection: close\r\n\r\n");
+  QByteArray answer;
+  pumpUntil([&] {
+    answer += socket.readAll();
+    return socket.state() == QAbstractSocket::UnconnectedState;
+  }, 5000);
+  return answer + socket.readAll();
+}
+
+}  // namespace
+
+class TestEngine : public QObject {
+  Q_OBJECT
+
+ private:
+  FixtureServer FServer;
+  QTemporaryDir FFiles;
+  QWidget FWindow;  // the program's view widget: the browsers' parent
+  CefRefPtr<EngineTestClient> FClient;
+  CefRefPtr<CefBrowser> FBrowser;
+
+  QString Url(const QString& path) const { return FServer.origin() + path; }
+  // The local file's address under the local scheme (host "c" names the root folder).
+  QString LocalUrl(const QString& name) const { return QStringLiteral("local://c") + FFiles.filePath(name); }
+
+  CefRefPtr<CefBrowser> NewBrowser(CefRefPtr<EngineTestClient> client, const QString& url = {}) {
+    CefWindowInfo info;
+    info.parent_window = &FWindow;
+    info.style = WS_CHILD | WS_VISIBLE;
+    info.width = FWindow.width();
+    info.height = FWindow.height();
+    return CefBrowserHostCreateBrowserSync(info, client, cef(url), CefBrowserSettings());
+  }
+
+  // Loads url in the shared browser and waits for the end of its load.
+  bool Load(const QString& url) {
+    FClient->Events.clear();
+    FBrowser->GetMainFrame()->LoadURL(cef(url));
+    const QString end = QStringLiteral("loadend %1 ").arg(FBrowser->GetIdentifier());
+    const bool ended = pumpUntil([&] {
+      return std::any_of(FClient->Events.begin(), FClient->Events.end(),
+                         [&](const QString& e) { return e.startsWith(end); });
+    });
+    if (!ended) qWarning().noquote() << "no load end for" << url << "\n" << FClient->Events.join('\n');
+    return ended;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY2(E2e::displayProblem().isEmpty(), qPrintable(E2e::displayProblem()));
+    QVERIFY(FFiles.isValid());
+    QVERIFY(FServer.listen());
+    FServer.route("/page.html", FixtureRoute::html("<!DOCTYPE html><title>First</title><p>hello"));
+    FServer.route("/second.html", FixtureRoute::html("<!DOCTYPE html><title>Second</title>"));
+    FServer.route("/agent.html", FixtureRoute::html("<!DOCTYPE html><title>Agent</title>"));
+    FServer.route("/popup.html",
+                  FixtureRoute::html("<!DOCTYPE html><title>Opener</title>"
+                                     "<script>window.open('/second.html')</script>"));
+    FServer.route("/rewrite.html",
+                  FixtureRoute::html("<!DOCTYPE html><title>Rewrite</title>"
+                                     "<img src='http://home/a/b?c=1'><img src='/blocked.png'>"
+                                     "<img src='http://homes/x.png'>"));
+    FServer.route("/menu.html", FixtureRoute::html("<!DOCTYPE html><title>Menu</title>"
+                                                   "<body style='height:100vh'>text"));
+    FixtureRoute report = FixtureRoute::withType("application/pdf", "%PDF-1.4 report body");
+    report.headers << std::pair<QByteArray, QByteArray>("Content-Disposition",
+                                                        "attachment; filename=\"report.pdf\"");
+    FServer.route("/report.pdf", report);
+
+    // Local files that an ordinary web page must not reach.
+    QFile secret(FFiles.filePath("secret.txt"));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("SECRET");
+    secret.close();
+    QFile script(FFiles.filePath("leak.js"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("window.leakedScript = true;");
+    script.close();
+    QFile frame(FFiles.filePath("leak.html"));
+    QVERIFY(frame.open(QIODevice::WriteOnly));
+    frame.write("<!DOCTYPE html><title>Local page</title><script>parent.postMessage('leaked-frame', '*')</script>");
+    frame.close();
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::red);
+    QVERIFY(pixel.save(FFiles.filePath("pixel.png")));
+    const QString base = QStringLiteral("local://c") + FFiles.path();
+    FServer.route("/probe.html", FixtureRoute::html(QStringLiteral(R"(<!DOCTYPE html><title>Probe</title><body><script>
+const base = '%1';
+const messages = [];
+addEventListener('message', e => messages.push(String(e.data)));
+async function viaFetch() {
+  try { const t = await (await fetch(base + '/secret.txt')).text(); return t.includes('SECRET') ? 'read' : 'opaque'; }
+  catch (e) { return 'blocked'; }
+}
+function viaXhr() {
+  return new Promise(done => {
+    const x = new XMLHttpRequest();
+    x.onload = () => done(x.responseText.includes('SECRET') ? 'read' : 'opaque');
+    x.onerror = () => done('blocked');
+    try { x.open('GET', base + '/secret.txt'); x.send(); } catch (e) { done('blocked'); }
+  });
+}
+function viaImg() {
+  return new Promise(done => { const i = new Image(); i.onload = () => done('read'); i.onerror = () => done('blocked'); i.src = base + '/pixel.png'; });
+}
+function viaScript() {
+  return new Promise(done => {
+    const s = document.createElement('script');
+    s.onload = () => done(window.leakedScript ? 'read' : 'opaque');
+    s.onerror = () => done('blocked');
+    s.src = base + '/leak.js';
+    document.head.appendChild(s);
+  });
+}
+function viaFrame() {
+  return new Promise(done => {
+    const f = document.createElement('iframe');
+    f.src = base + '/leak.html';
+    document.body.appendChild(f);
+    setTimeout(() => done(messages.includes('leaked-frame') ? 'read' : 'blocked'), 1500);
+  });
+}
+(async () => {
+  const r = {fetch: await viaFetch(), xhr: await viaXhr(), img: await viaImg(), script: await viaScript(), iframe: await viaFrame()};
+  document.title = 'done:' + JSON.stringify(r);
+})();
+</script>)").arg(base).toUtf8()));
+
+    FWindow.resize(900, 700);
+    FWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&FWindow));
+    FClient = new EngineTestClient;
+    FBrowser = NewBrowser(FClient);
+    QVERIFY(FBrowser);
+  }
+
+  void cleanupTestCase() {
+    if (FBrowser) FBrowser->GetHost()->CloseBrowser(true);
+    pumpUntil([&] { return !FClient->EventsOf("closed").isEmpty(); }, 5000);
+    FBrowser = nullptr;
+  }
+
+  void browserIsAChildViewCoveringTheRect() {
+    QWebEngineView* view = viewOf(FBrowser);
+    QVERIFY(view);
+    QCOMPARE(view->parentWidget(), &FWindow);
+    QCOMPARE(view->geometry(), QRect(0, 0, 900, 700));
+    QVERIFY(view->isVisible());
+    QVERIFY(FBrowser->GetIdentifier() > 0);
+    QVERIFY(!FBrowser->IsPopup());
+    QVERIFY(FBrowser->GetMainFrame()->IsMain());
+  }
+
+  // Notifications wait for the work pump: nothing reaches the client from Qt's events alone.
+  void loadEventsArriveOnlyThroughThePump() {
+    FClient->Events.clear();
+    QSignalSpy finished(viewOf(FBrowser)->page(), &QWebEnginePage::loadFinished);
+    FBrowser->GetMainFrame()->LoadURL(cef(Url("/page.html")));
+    QVERIFY(finished.wait(kTimeoutMs));
+    QTest::qWait(200);
+    // Resource requests are answered at once; everything else waits for the pump.
+    const QStringList early = FClient->Events.filter(QRegularExpression("^(?!request )"));
+    QVERIFY2(early.isEmpty(), qPrintable(early.join('\n')));
+
+    CefDoMessageLoopWork();
+    const QString id = QString::number(FBrowser->GetIdentifier());
+    const QStringList events = FClient->Events;
+    const int start = events.indexOf("loadstart " + id + " main");
+    const int address = events.indexOf("address " + id + " " + Url("/page.html"));
+    const int title = events.indexOf("title " + id + " First");
+    const int end = events.indexOf("loadend " + id + " 200");
+    QVERIFY2(start >= 0 && address >= 0 && title >= 0 && end >= 0, qPrintable(events.join('\n')));
+    QVERIFY(start < end);
+    QCOMPARE(qt(FBrowser->GetMainFrame()->GetURL()), Url("/page.html"));
+    QVERIFY(!FBrowser->IsLoading());
+  }
+
+  void loadEndCarriesTheHttpStatus_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::newRow("found") << "/second.html" << 200;
+    QTest::newRow("not found, with a page") << "/missing.html" << 404;
+  }
+  void loadEndCarriesTheHttpStatus() {
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QVERIFY(Load(Url(path)));
+    QVERIFY2(FClient->Events.contains(QStringLiteral("loadend %1 %2").arg(FBrowser->GetIdentifier()).arg(status)),
+             qPrintable(FClient->Events.join('\n')));
+  }
+
+  // Every engine process is this test executable, started with a role switch; renderers are
+  // forked from its zygote and keep the zygote's command line.
+  void engineProcessesRunThisExecutable() {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QList<ProcessInfo> run = ProcessInfo::runOf(QCoreApplication::applicationPid());
+    QList<qint64> zygotes;
+    int forked = 0;
+    for (const ProcessInfo& p : run) {
+      if (p.pid == QCoreApplication::applicationPid()) continue;
+      QCOMPARE(p.executable, self);
+      if (p.arguments.join(u' ').contains(QLatin1String("--type=zygote"))) zygotes << p.pid;
+    }
+    for (const ProcessInfo& p : run)
+      if (zygotes.contains(p.parent)) ++forked;
+    QVERIFY2(!zygotes.isEmpty() && forked > 0, qPrintable(QString::number(run.size())));
+  }
+
+  void devToolsAnswersOnLoopbackOnly() {
+    bool connected = false;
+    const QByteArray version = httpGet("127.0.0.1", 9000, "/json/version", &connected);
+    QVERIFY(connected);
+    QVERIFY2(version.contains("\"Browser\""), version.constData());
+    httpGet("127.0.0.2", 9000, "/json/version", &connected);
+    QVERIFY(!connected);
+  }
+
+  void cacheIsUnderTheWorkingFolder() {
+    QVERIFY(Load(Url("/page.html")));
+    const QDir cache(QDir::current().filePath("cache"));
+    QVERIFY2(cache.exists(), qPrintable(cache.path()));
+    QVERIFY(!cache.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+  }
+
+  // The command line reaches Chromium unchanged, an argument with blanks in one piece.
+  void commandLineReachesChromium() {
+    QFile commandLine("/proc/self/cmdline");
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    if (!commandLine.readAll().contains("--user-agent=Quessel Engine Test"))
+      QSKIP("run without the switch --user-agent=\"Quessel Engine Test\"");
+    QVERIFY(Load(Url("/agent.html")));
+    QCOMPARE(runScript(FBrowser, "navigator.userAgent").toString(), QString("Quessel Engine Test"));
+  }
+
+  void localSchemeIsNotReadableFromWebPages() {
+    QVERIFY(Load(Url("/probe.html")));
+    QVERIFY(pumpUntil([&] { return !FClient->EventsOf("title").filter(" done:").isEmpty(); }));
+    const QString title = FClient->EventsOf("title").filter(" done:").last();
+    const QJsonObject result =
+        QJsonDocument::fromJson(title.mid(title.indexOf("done:") + 5).toUtf8()).object();
+    for (const char* probe : {"fetch", "xhr", "img", "script", "iframe"})
+      QVERIFY2(result.value(probe).toString() == "blocked", qPrintable(title));
+  }
+
+  void localPageLoadsWhenNavigatedTo() {
+    FClient->Events.clear();
+    FBrowser->GetMainFrame()->LoadURL(cef(LocalUrl("leak.html")));
+    const QString id = QString::number(FBrowser->GetIdentifier());
+    QVERIFY(pumpUntil([&] { return FClient->Events.contains("title " + id + " Local page"); }));
+    QVERIFY(FClient->Events.contains("address " + id + " " + LocalUrl("leak.html")));
+    // What web pages cannot read, a local page can.
+    runScript(FBrowser, "fetch('secret.txt').then(r => r.text()).then(t => document.title = 'read:' + t)");
+    QVERIFY(pumpUntil([&] { return FClient->Events.contains("title " + id + " read:SECRET"); }));
+    // Known fault: the body of a streamed local page ends, yet Qt reports no end of the load.
+    QEXPECT_FAIL("", "no load end for a page streamed from a resource handler", Continue);
+    QVERIFY(pumpUntil([&] { return !FClient->EventsOf("loadend").isEmpty(); }, 3000));
+  }
+
+  void zoomLevelRoundTrip_data() {
+    QTest::addColumn<double>("level");
+    QTest::newRow("default") << 0.0;
+    QTest::newRow("in") << 1.0;
+    QTest::newRow("half out") << -0.5;
+    QTest::newRow("far out, factor clamped by Qt") << -10.0;
+    QTest::newRow("far in, factor clamped by Qt") << 12.0;
+  }
+  void zoomLevelRoundTrip() {
+    QFETCH(double, level);
+    FBrowser->GetHost()->SetZoomLevel(level);
+    QCOMPARE(FBrowser->GetHost()->GetZoomLevel(), level);
+    QCOMPARE(viewOf(FBrowser)->page()->zoomFactor(), std::clamp(std::pow(1.2, level), 0.25, 5.0));
+    FBrowser->GetHost()->SetZoomLevel(0.0);
+  }
+
+  // A generated page far over setHtml's 2 MB limit shows whole, under its own address.
+  void largeStringIsShownWhole() {
+    const int size = 5 * 1024 * 1024;
+    const QString page = "<html><body><pre id=p>" + QString(size, u'x') + "</pre></body></html>";
+    FClient->Events.clear();
+    FBrowser->GetMainFrame()->LoadString(cef(page), u"source://html");
+    const QString id = QString::number(FBrowser->GetIdentifier());
+    QVERIFY(pumpUntil([&] { return !FClient->EventsOf("loadend").isEmpty(); }));
+    QVERIFY2(FClient->Events.contains("address " + id + " source://html"), qPrintable(FClient->Events.join('\n')));
+    QCOMPARE(runScript(FBrowser, "document.getElementById('p').textContent.length").toInt(), size);
+  }
+
+  void popupOpensABrowserOfItsOwn() {
+    FClient->Created.clear();
+    QVERIFY(Load(Url("/popup.html")));
+    QVERIFY(pumpUntil([&] { return !FClient->Created.empty(); }));
+    CefRefPtr<CefBrowser> popup = FClient->Created.front();
+    QVERIFY(popup->IsPopup());
+    QVERIFY(popup->GetIdentifier() != FBrowser->GetIdentifier());
+    QVERIFY(FClient->Events.contains(QStringLiteral("popup %1 %2").arg(FBrowser->GetIdentifier()).arg(Url("/second.html"))));
+    const QString id = QString::number(popup->GetIdentifier());
+    QVERIFY(pumpUntil([&] { return FClient->Events.contains("title " + id + " Second"); }));
+    QVERIFY(viewOf(popup)->isWindow());
+    popup->GetHost()->CloseBrowser(true);
+    QVERIFY(pumpUntil([&] { return FClient->Events.contains("closed " + id); }));
+  }
+
+  void refusedPopupOpensNothing() {
+    FClient->RefusePopups = true;
+    FClient->Created.clear();
+    QVERIFY(Load(Url("/popup.html")));
+    QVERIFY(pumpUntil([&] { return !FClient->EventsOf("popup").isEmpty(); }));
+    QTest::qWait(500);
+    CefDoMessageLoopWork();
+    FClient->RefusePopups = false;
+    QVERIFY(FClient->Created.empty());
+  }
+
+  void requestsCanBeRewrittenOrBlocked() {
+    FServer.clearLog();
+    FClient->RewriteHost = "home";
+    FClient->RewriteTarget = QStringLiteral("127.0.0.1:%1").arg(FServer.port());
+    QVERIFY(Load(Url("/rewrite.html")));
+    QVERIFY(pumpUntil([&] { return !FServer.requestsFor("/a/b").isEmpty(); }));
+    FClient->RewriteHost.clear();
+    QCOMPARE(FServer.requestsFor("/a/b").first().query, QString("c=1"));
+    QVERIFY(FServer.requestsFor("/blocked.png").isEmpty());
+    QVERIFY(FClient->Events.filter(QRegularExpression("^request \\d+ 4 http://home/a/b\\?c=1$")).size() == 1);
+    QVERIFY(FClient->Events.filter(QRegularExpression("^request \\d+ 0 .*/rewrite.html$")).size() == 1);
+  }
+
+  void contextMenuIsEditedBeforeItIsShown() {
+    QVERIFY(Load(Url("/menu.html")));
+    FClient->MenuIndexToRemove = 4;
+    QWebEngineView* view = viewOf(FBrowser);
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(target, Qt::RightButton, {}, QPoint(50, 50));
+    QVERIFY(pumpUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY2(FClient->MenuCountSeen >= 5, qPrintable(FClient->MenuLabelsSeen.join('|')));
+    QCOMPARE(menu->actions().size(), FClient->MenuCountSeen - 1);
+    QVERIFY(FClient->Events.contains("menu 50 50"));
+    // The first enabled command goes to the client, which handles it.
+    QAction* first = nullptr;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator() && a->isEnabled() && !first) first = a;
+    QVERIFY(first);
+    const int commandId = first->data().toInt();
+    first->trigger();
+    menu->close();
+    QVERIFY(FClient->Events.contains(QStringLiteral("command %1").arg(commandId)));
+    FClient->MenuIndexToRemove = -1;
+  }
+
+  void downloadGoesToTheChosenPath() {
+    const QString path = FFiles.filePath("report.pdf");
+    FClient->DownloadPath = path;
+    FClient->DownloadDialog = false;
+    FClient->Events.clear();
+    FBrowser->GetMainFrame()->LoadURL(cef(Url("/report.pdf")));
+    QVERIFY(pumpUntil([&] { return !FClient->EventsOf("progress").filter(" complete").isEmpty(); }));
+    QVERIFY(FClient->Events.contains(QStringLiteral("download %1 report.pdf").arg(FBrowser->GetIdentifier())));
+    QCOMPARE(FClient->EventsOf("progress").last(),
+             QStringLiteral("progress %1 stopped 100 complete -").arg(FBrowser->GetIdentifier()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("%PDF-1.4 report body"));
+  }
+
+  void downloadDialogCancelSavesNothing() {
+    const QString path = FFiles.filePath("cancelled.pdf");
+    FClient->DownloadPath = path;
+    FClient->DownloadDialog = true;
+    QString proposed;
+    // The save dialog runs inside the engine's call: answer it from a timer.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        proposed = dialog->selectedFiles().value(0);
+        dialog->reject();
+      }
+    });
+    answer.start(50);
+    FBrowser->GetMainFrame()->LoadURL(cef(Url("/report.pdf")));
+    QVERIFY(pumpUntil([&] { return !proposed.isEmpty(); }));
+    answer.stop();
+    QCOMPARE(proposed, path);
+    QTest::qWait(300);
+    QVERIFY(!QFile::exists(path));
+    FClient->DownloadPath.clear();
+    FClient->DownloadDialog = false;
+  }
+
+  void certificateErrorCancelsTheRequest() {
+    FixtureCertificate certificate;
+    QVERIFY2(certificate.generate(), qPrintable(certificate.errorString()));
+    FixtureServer tls;
+    QVERIFY(tls.listenTls(certificate));
+    tls.route("/secure.html", FixtureRoute::html("<!DOCTYPE html><title>Secure</title>"));
+    QVERIFY(Load(tls.origin() + "/secure.html"));
+    QVERIFY2(!FClient->EventsOf("certificate").isEmpty(), qPrintable(FClient->Events.join('\n')));
+    QVERIFY(!FClient->Events.contains(QStringLiteral("title %1 Secure").arg(FBrowser->GetIdentifier())));
+    const auto requests = tls.requestsFor("/secure.html");
+    QVERIFY(std::none_of(requests.begin(), requests.end(), [](const FixtureRequest& r) { return r.completed; }));
+  }
+
+  void devToolsOpenInTheGivenPane() {
+    QWidget pane;
+    pane.resize(600, 200);
+    pane.show();
+    CefWindowInfo info;
+    info.parent_window = &pane;
+    info.width = 600;
+    info.height = 200;
+    info.window_name = u"DevTools";
+    CefRefPtr<EngineTestClient> toolsClient = new EngineTestClient;
+    FBrowser->GetHost()->ShowDevTools(info, toolsClient, CefBrowserSettings(), nullptr);
+    auto* tools = pane.findChild<QWebEngineView*>("DevTools");
+    QVERIFY(tools);
+    QCOMPARE(tools->geometry(), QRect(0, 0, 600, 200));
+    QVERIFY(pumpUntil([&] { return tools->url().scheme() == "devtools"; }));
+    FBrowser->GetHost()->CloseDevTools();
+    QVERIFY(!pane.findChild<QWebEngineView*>("DevTools"));
+  }
+
+  void closedBrowserSendsNoMoreEvents() {
+    CefRefPtr<EngineTestClient> client = new EngineTestClient;
+    CefRefPtr<CefBrowser> browser = NewBrowser(client, Url("/page.html"));
+    QVERIFY(browser);
+    const QString id = QString::number(browser->GetIdentifier());
+    QVERIFY(pumpUntil([&] { return client->Events.contains("loadend " + id + " 200"); }));
+    QPointer<QWebEngineView> view = viewOf(browser);
+    browser->GetHost()->CloseBrowser(false);
+    QVERIFY(pumpUntil([&] { return view.isNull(); }));
+    QVERIFY(pumpUntil([&] { return client->Events.contains("closed " + id); }));
+    client->Events.clear();
+    browser->Reload();
+    browser->GetMainFrame();
+    QTest::qWait(300);
+    CefDoMessageLoopWork();
+    QVERIFY2(client->Events.isEmpty(), qPrintable(client->Events.join('\n')));
+  }
+
+  void urlParts_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QStringList>("parts");  // scheme user password host port path query
+    QTest::newRow("home with path and query")
+        << "http://home/a/b?c=1" << true << QStringList{"http", "", "", "home", "", "/a/b", "c=1"};
+    QTest::newRow("everything")
+        << "https://u:p@Example.COM:8443/x%20y?q=a%26b" << true
+        << QStringList{"https", "u", "p", "example.com", "8443", "/x%20y", "q=a%26b"};
+    QTest::newRow("no path") << "http://home" << true << QStringList{"http", "", "", "home", "", "/", ""};
+    QTest::newRow("local file") << "local://c/dir/name.txt" << true
+                                << QStringList{"local", "", "", "c", "", "/dir/name.txt", ""};
+    QTest::newRow("relative") << "a/b.html" << false << QStringList{};
+    QTest::newRow("empty") << "" << false << QStringList{};
+    QTest::newRow("blank in host") << "http://exa mple.com/" << false << QStringList{};
+  }
+  void urlParts() {
+    QFETCH(QString, url);
+    QFETCH(bool, valid);
+    QFETCH(QStringList, parts);
+    CefURLParts p;
+    QCOMPARE(CefParseURL(cef(url), p), valid);
+    if (!valid) return;
+    QCOMPARE((QStringList{qt(p.scheme), qt(p.username), qt(p.password), qt(p.host), qt(p.port),
+                          qt(p.path), qt(p.query)}),
+             parts);
+    // Built again from its parts (without the whole), then with another host.
+    p.spec.clear();
+    CefString built;
+    QVERIFY(CefCreateURL(p, built));
+    CefURLParts again;
+    QVERIFY(CefParseURL(built, again));
+    QCOMPARE(qt(again.path), parts[5]);
+    QCOMPARE(qt(again.query), parts[6]);
+    p.host = u"search.example";
+    QVERIFY(CefCreateURL(p, built));
+    QVERIFY(CefParseURL(built, again));
+    QCOMPARE(qt(again.host), QString("search.example"));
+    QCOMPARE(qt(again.port), parts[4]);
+  }
+
+  void createUrlNeedsAScheme() {
+    CefURLParts p;
+    p.host = u"home";
+    CefString built;
+    QVERIFY(!CefCreateURL(p, built));
+  }
+};
+
+QUESSEL_ENGINE_TEST_MAIN(TestEngine)
+#include "TestEngine.moc"
