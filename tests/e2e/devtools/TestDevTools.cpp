@@ -87,7 +87,8 @@ class TestDevTools : public QObject {
     if (!answers) return;
     QCOMPARE(answer.status, 200);
     const QJsonObject version = QJsonDocument::fromJson(answer.body).object();
-    QVERIFY2(version.value(u"Browser").toString().contains(u"Chrome"), answer.body.constData());
+    QVERIFY2(!version.value(u"Browser").toString().isEmpty(), answer.body.constData());
+    QVERIFY2(version.value(u"User-Agent").toString().contains(u"Chrome/"), answer.body.constData());
     QVERIFY(!version.value(u"Protocol-Version").toString().isEmpty());
     QVERIFY(version.value(u"webSocketDebuggerUrl").toString().startsWith(u"ws://127.0.0.1:9000/devtools/browser/"));
   }

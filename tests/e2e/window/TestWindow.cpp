@@ -174,18 +174,21 @@ class TestWindow : public QObject {
     const QString program = QFileInfo(E2e::programPath()).canonicalFilePath();
     const QList<ProcessInfo> processes = FRun->processes();
     QString listing;
-    for (const ProcessInfo& process : processes)
-      listing += QStringLiteral("\n%1 %2 %3").arg(process.pid).arg(process.executable, process.arguments.join(u' '));
-    // At least the browser process, the zygote and the page's renderer.
-    QVERIFY2(processes.size() >= 3, qPrintable(listing));
-    int renderers = 0;
+    QList<qint64> zygotes;
+    for (const ProcessInfo& process : processes) {
+      listing += QStringLiteral("\n%1 (parent %2) %3 %4")
+                     .arg(process.pid).arg(process.parent).arg(process.executable, process.arguments.join(u' '));
+      if (process.arguments.contains(QStringLiteral("--type=zygote"))) zygotes << process.pid;
+    }
+    int forked = 0;
     for (const ProcessInfo& process : processes) {
       QVERIFY2(process.executable == program, qPrintable(listing));
       if (process.pid != FRun->pid())
         QVERIFY2(process.arguments.filter(QStringLiteral("--type=")).size() == 1, qPrintable(listing));
-      renderers += process.arguments.contains(QStringLiteral("--type=renderer"));
+      // Renderers are forked from a zygote and keep its command line.
+      forked += zygotes.contains(process.parent);
     }
-    QVERIFY2(renderers >= 1, qPrintable(listing));
+    QVERIFY2(!zygotes.isEmpty() && forked >= 1, qPrintable(listing));
   }
 
   void closingEndsTheRun() {
@@ -194,6 +197,7 @@ class TestWindow : public QObject {
     clock.start();
     FDisplay.requestClose(FWindow);
     QVERIFY2(FRun->waitForExit(10000), qPrintable("still running" + runDiagnosis()));
+    qInfo("ended %lld ms after the close request", clock.elapsed());
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(FRun->exitStatus(), QProcess::NormalExit);
     QCOMPARE(FRun->exitCode(), 0);
@@ -223,6 +227,7 @@ class TestWindow : public QObject {
     clock.start();
     FDisplay.requestClose(window);
     QVERIFY2(run.waitForExit(10000), qPrintable("still running\n" + run.output()));
+    qInfo("ended %lld ms after the close request", clock.elapsed());
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 0);
