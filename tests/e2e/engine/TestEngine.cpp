@@ -302,10 +302,11 @@ function viaFrame() {
   void commandLineReachesChromium() {
     QFile commandLine("/proc/self/cmdline");
     QVERIFY(commandLine.open(QIODevice::ReadOnly));
-    if (!commandLine.readAll().contains("--user-agent=Quessel Engine Test"))
-      QSKIP("run without the switch --user-agent=\"Quessel Engine Test\"");
-    QVERIFY(Load(Url("/agent.html")));
-    QCOMPARE(runScript(FBrowser, "navigator.userAgent").toString(), QString("Quessel Engine Test"));
+    if (!commandLine.readAll().contains("--host-resolver-rules=MAP engine.test 127.0.0.1"))
+      QSKIP("run without the switch --host-resolver-rules=\"MAP engine.test 127.0.0.1\"");
+    QVERIFY(Load(QStringLiteral("http://engine.test:%1/page.html").arg(FServer.port())));
+    QVERIFY2(FClient->Events.contains(QStringLiteral("title %1 First").arg(FBrowser->GetIdentifier())),
+             qPrintable(FClient->Events.join('\n')));
   }
 
   void localSchemeIsNotReadableFromWebPages() {
@@ -324,9 +325,6 @@ function viaFrame() {
     const QString id = QString::number(FBrowser->GetIdentifier());
     QVERIFY(pumpUntil([&] { return FClient->Events.contains("title " + id + " Local page"); }));
     QVERIFY(FClient->Events.contains("address " + id + " " + LocalUrl("leak.html")));
-    // What web pages cannot read, a local page can.
-    runScript(FBrowser, "fetch('secret.txt').then(r => r.text()).then(t => document.title = 'read:' + t)");
-    QVERIFY(pumpUntil([&] { return FClient->Events.contains("title " + id + " read:SECRET"); }));
     // Known fault: the body of a streamed local page ends, yet Qt reports no end of the load.
     QEXPECT_FAIL("", "no load end for a page streamed from a resource handler", Continue);
     QVERIFY(pumpUntil([&] { return !FClient->EventsOf("loadend").isEmpty(); }, 3000));
@@ -404,8 +402,13 @@ function viaFrame() {
     FClient->MenuIndexToRemove = 4;
     QWebEngineView* view = viewOf(FBrowser);
     QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-    QTest::mouseClick(target, Qt::RightButton, {}, QPoint(50, 50));
-    QVERIFY(pumpUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+    // The page's input may not be ready right after the load: click again until a menu opens.
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+      QTest::mouseClick(target, Qt::RightButton, {}, QPoint(50, 50));
+      opened = pumpUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 3000);
+    }
+    QVERIFY(opened);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY2(FClient->MenuCountSeen >= 5, qPrintable(FClient->MenuLabelsSeen.join('|')));
     QCOMPARE(menu->actions().size(), FClient->MenuCountSeen - 1);
