@@ -38,13 +38,14 @@ bool EngineResourceDevice::atEnd() const {
 
 qint64 EngineResourceDevice::readData(char* data, qint64 maxSize) {
   std::lock_guard l(FLock);
-  if (FFinished) return 0;
+  // Qt WebEngine 6.4 finishes a sequential body only on -1; after 0 it waits for more.
+  if (FFinished) return -1;
   int bytesRead = 0;
   const int wanted = static_cast<int>(std::min<qint64>(maxSize, INT_MAX));
   // false, or no bytes, ends the response.
   if (!FHandler->ReadResponse(data, wanted, bytesRead, FCallback) || bytesRead <= 0) {
     FFinished = true;
-    return 0;
+    return -1;
   }
   return bytesRead;
 }
