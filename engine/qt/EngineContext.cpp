@@ -1,5 +1,7 @@
 #include "EngineContext.h"
 
+#include "EngineScriptBridge.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -102,6 +104,7 @@ QWebEngineProfile* EngineContext::Profile() {
     profile->setCachePath(FCachePath);
   }
   FProfile = profile;
+  EngineScriptBridge::Instance().Attach(profile);
   FSchemeHandler = new EngineSchemeHandler(profile);
   FDownloads = new EngineDownloads(profile);
   QObject::connect(profile, &QWebEngineProfile::downloadRequested, FDownloads,
@@ -177,6 +180,7 @@ void EngineContext::Shutdown() {
   for (const auto& b : browsers) b->Destroy();
   FBrowsers.clear();
   FEvents.Clear();
+  EngineScriptBridge::Instance().Reset();
   delete FProfile.data();
   FProfile = nullptr;
   FSchemeHandler = nullptr;

@@ -4,6 +4,7 @@
 #include "EngineCertificateCallback.h"
 #include "EngineLog.h"
 #include "EngineRequestInterceptor.h"
+#include "EngineScriptBridge.h"
 #include "EngineString.h"
 #include "EngineView.h"
 
@@ -140,6 +141,13 @@ void EnginePage::OnCertificateError(const QWebEngineCertificateError& error) {
     if (answered) return;
   }
   pending.rejectCertificate();
+}
+
+bool EnginePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                                  const QString& defaultValue, QString* result) {
+  if (EngineScriptBridge::Instance().HandlePrompt(msg, defaultValue, result))
+    return result && !result->isNull();
+  return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
 }
 
 void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,

@@ -21,6 +21,9 @@ class EnginePage : public QWebEnginePage {
   QWebEnginePage* createWindow(WebWindowType type) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                 int lineNumber, const QString& sourceID) override;
+  // Script extensions call native code through marked prompts.
+  bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                        const QString& defaultValue, QString* result) override;
 
  private:
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);

@@ -91,29 +91,30 @@ bool EngineScriptBridge::RegisterExtension(const CefString& name, const CefStrin
   return true;
 }
 
-void EngineScriptBridge::Attach(QWebEngineScriptCollection* scripts) {
-  if (!scripts) return;
-  FCollections.push_back(scripts);
-  for (int i = 0; i < static_cast<int>(FExtensions.size()); ++i) {
-    QWebEngineScript script;
-    script.setName(QStringLiteral("quessel-extension-%1").arg(i));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(true);
-    script.setSourceCode(PageScript(i));
-    scripts->insert(script);
-  }
+void EngineScriptBridge::Attach(QWebEngineProfile* profile) {
+  if (!profile) return;
+  FProfiles.emplace_back(profile);
+  for (int i = 0; i < static_cast<int>(FExtensions.size()); ++i) Install(i);
+}
+
+void EngineScriptBridge::Reset() {
+  FProfiles.clear();
+  FValues.clear();
+  FValueOrder.clear();
 }
 
 void EngineScriptBridge::Install(int extensionIndex) {
-  for (QWebEngineScriptCollection* scripts : FCollections) {
-    QWebEngineScript script;
-    script.setName(QStringLiteral("quessel-extension-%1").arg(extensionIndex));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(true);
-    script.setSourceCode(PageScript(extensionIndex));
-    scripts->insert(script);
+  QWebEngineScript script;
+  script.setName(QStringLiteral("quessel-extension-%1").arg(extensionIndex));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(true);
+  script.setSourceCode(PageScript(extensionIndex));
+  for (const QPointer<QWebEngineProfile>& profile : FProfiles) {
+    if (!profile) continue;
+    for (const QWebEngineScript& old : profile->scripts()->find(script.name()))
+      profile->scripts()->remove(old);
+    profile->scripts()->insert(script);
   }
 }
 

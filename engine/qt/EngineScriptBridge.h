@@ -9,11 +9,13 @@
 #include <vector>
 
 #include <QJsonObject>
+#include <QPointer>
+#include <QWebEngineProfile>
 #include <QString>
 
 #include "cef_v8.h"
 
-class QWebEngineScriptCollection;
+class QWebEngineProfile;
 
 class EngineScriptBridge {
  public:
@@ -23,8 +25,10 @@ class EngineScriptBridge {
   bool RegisterExtension(const CefString& name, const CefString& code,
                          CefRefPtr<CefV8Handler> handler);
 
-  // The profile's script collection; present and future extensions are installed there.
-  void Attach(QWebEngineScriptCollection* scripts);
+  // Present and future extensions are installed into this profile's documents.
+  void Attach(QWebEngineProfile* profile);
+  // Forgets profiles and the values pages held (at engine shutdown).
+  void Reset();
 
   // A prompt from a page: true when it was a bridge call (answered in *result, null when the
   // call was not handled); false leaves the prompt to the engine's own dialog.
@@ -55,7 +59,7 @@ class EngineScriptBridge {
   QString FMarker;
   QString FCallName;
   std::vector<Extension> FExtensions;
-  std::vector<QWebEngineScriptCollection*> FCollections;
+  std::vector<QPointer<QWebEngineProfile>> FProfiles;
   // Native objects and functions handed to pages, by the id the page holds.
   std::map<qint64, CefRefPtr<CefV8Value>> FValues;
   std::deque<qint64> FValueOrder;

@@ -8,6 +8,7 @@
 
 #include "EngineBrowser.h"
 #include "EngineContext.h"
+#include "EngineScriptBridge.h"
 #include "EngineProcessMessage.h"
 #include "EngineString.h"
 #include "EngineUrl.h"
@@ -75,11 +76,13 @@ CefProcessMessage* cef_process_message_create(const cef_string_t* name) {
   return message.Detach();
 }
 
-// The script extension bridge does not exist yet: nothing is registered.
-int cef_register_extension(const cef_string_t* /*extension_name*/,
-                           const cef_string_t* /*javascript_code*/,
-                           CefV8Handler* /*handler*/) {
-  return 0;
+int cef_register_extension(const cef_string_t* extension_name,
+                           const cef_string_t* javascript_code, CefV8Handler* handler) {
+  if (!extension_name || !javascript_code || !onMainThread()) return 0;
+  return EngineScriptBridge::Instance().RegisterExtension(*extension_name, *javascript_code,
+                                                          handler)
+             ? 1
+             : 0;
 }
 
 int cef_parse_url(const cef_string_t* url, cef_urlparts_t* parts) {
