@@ -608,4 +608,4 @@ class TestFileScheme : public QObject {
 };
 
 QTEST_GUILESS_MAIN(TestFileScheme)
-#include "tst_filescheme.moc"
+#include "test_filescheme.moc"
