@@ -37,6 +37,11 @@ class CdpClient : public QObject {
   std::optional<QJsonValue> evaluate(const QString& expression, int timeoutMs = 10000);
   // Waits until the expression yields `expected`.
   bool waitFor(const QString& expression, const QJsonValue& expected, int timeoutMs);
+  // The result of any protocol method on the attached page; nullopt (see errorString) on error.
+  std::optional<QJsonObject> command(const QString& method, const QJsonObject& params = {},
+                                     int timeoutMs = 10000) {
+    return call(method, params, timeoutMs);
+  }
 
   QString errorString() const { return FError; }
   QString attachedUrl() const { return FUrl; }

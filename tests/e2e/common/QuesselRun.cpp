@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QTest>
 
+#include "ListeningSockets.h"
+
+namespace {
+constexpr quint16 kDevToolsPort = 9000;
+}  // namespace
+
 QuesselRun::QuesselRun(const QString& name) : FFolder(name), FProcess(std::make_unique<QProcess>()) {}
 
 QuesselRun::~QuesselRun() { kill(); }
@@ -18,6 +24,17 @@ QStringList QuesselRun::arguments() const {
 }
 
 bool QuesselRun::start() {
+  // A run still ending (or another program) may hold the port; the engine would then serve no
+  // DevTools protocol and the tests would talk to the other program.
+  if (!QTest::qWaitFor([] { return ListeningSockets::owners(kDevToolsPort).isEmpty(); }, 60000)) {
+    FError = QStringLiteral("TCP port %1 stays taken by:").arg(kDevToolsPort);
+    for (const qint64 pid : ListeningSockets::owners(kDevToolsPort)) {
+      QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+      cmdline.open(QIODevice::ReadOnly);
+      FError += QStringLiteral(" %1 (%2)").arg(pid).arg(QString::fromLocal8Bit(cmdline.readAll().replace('\0', ' ')));
+    }
+    return false;
+  }
   FProcess->setProgram(E2e::programPath());
   FProcess->setArguments(arguments());
   FProcess->setWorkingDirectory(FFolder.path());
@@ -29,7 +46,10 @@ bool QuesselRun::start() {
   QObject::connect(FProcess.get(), &QProcess::finished, [this] { FEndedAfterMs = FClock.elapsed(); });
   FClock.start();
   FProcess->start();
-  if (!FProcess->waitForStarted(10000)) return false;
+  if (!FProcess->waitForStarted(10000)) {
+    FError = FProcess->errorString();
+    return false;
+  }
   FPid = FProcess->processId();
   return true;
 }
@@ -38,6 +58,18 @@ bool QuesselRun::isRunning() const { return FProcess->state() != QProcess::NotRu
 
 bool QuesselRun::waitForExit(int timeoutMs) {
   return QTest::qWaitFor([this] { return !isRunning(); }, timeoutMs);
+}
+
+bool QuesselRun::waitForDevTools(int timeoutMs) {
+  return QTest::qWaitFor(
+      [this] {
+        const QList<qint64> owners = ListeningSockets::owners(kDevToolsPort);
+        for (const ProcessInfo& process : processes())
+          if (owners.contains(process.pid)) return true;
+        return !isRunning();
+      },
+      timeoutMs) &&
+         isRunning();
 }
 
 QList<ProcessInfo> QuesselRun::processes() const {

@@ -22,7 +22,9 @@ class QuesselRun {
   void mapHostsTo(quint16 port) { FPort = port; }
   void addArguments(const QStringList& arguments) { FExtraArguments << arguments; }
 
+  // Starts the program once no other program listens on the DevTools port (runs share it).
   bool start();
+  QString errorString() const { return FError; }
   QStringList arguments() const;
   QString folder() const { return FFolder.path(); }
   qint64 pid() const { return FPid; }
@@ -35,6 +37,9 @@ class QuesselRun {
   // Milliseconds from start to the end of the program; -1 while it runs.
   qint64 endedAfterMs() const { return FEndedAfterMs; }
   qint64 msSinceStart() const { return FClock.elapsed(); }
+
+  // Waits until the run's browser process serves the DevTools protocol on its port.
+  bool waitForDevTools(int timeoutMs);
 
   // The program and everything it started that still lives.
   QList<ProcessInfo> processes() const;
@@ -51,5 +56,6 @@ class QuesselRun {
   QStringList FExtraArguments;
   qint64 FPid = 0;
   qint64 FEndedAfterMs = -1;
+  QString FError;
   QElapsedTimer FClock;
 };

@@ -16,6 +16,7 @@
 #include "CdpClient.h"
 #include "E2eEnvironment.h"
 #include "FixtureServer.h"
+#include "ListeningSockets.h"
 #include "QuesselRun.h"
 #include "WindowManager.h"
 #include "X11Session.h"
@@ -23,24 +24,6 @@
 namespace {
 
 const QString kLoginPath = QStringLiteral("/tulma/barex/Login.aspx");
-
-// Addresses (as in /proc/net/tcp*) of the sockets listening on `port`.
-QStringList listeningAddresses(quint16 port) {
-  QStringList addresses;
-  for (const QString table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
-    QFile file(table);
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    file.readLine();  // column titles
-    while (!file.atEnd()) {
-      // sl local_address rem_address st …; local_address is ADDRESS:PORT in hex.
-      const QStringList fields = QString::fromLatin1(file.readLine()).simplified().split(u' ');
-      if (fields.size() < 4 || fields[3] != u"0A") continue;  // 0A: LISTEN
-      const QStringList local = fields[1].split(u':');
-      if (local.size() == 2 && local[1].toUInt(nullptr, 16) == port) addresses << local[0];
-    }
-  }
-  return addresses;
-}
 
 }  // namespace
 
@@ -64,7 +47,8 @@ class TestDevTools : public QObject {
 
     FRun = std::make_unique<QuesselRun>(QStringLiteral("devtools"));
     FRun->mapHostsTo(FPortal.port());
-    QVERIFY(FRun->start());
+    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
+    QVERIFY2(FRun->waitForDevTools(45000), qPrintable(FRun->output()));
     // Ready once the portal page is among the protocol's targets.
     CdpClient page;
     QVERIFY2(page.attachToPage([](const QString& url) { return QUrl(url).path() == kLoginPath; }, 45000),
@@ -93,10 +77,10 @@ class TestDevTools : public QObject {
     QVERIFY(version.value(u"webSocketDebuggerUrl").toString().startsWith(u"ws://127.0.0.1:9000/devtools/browser/"));
   }
 
+  // One socket, bound to 127.0.0.1, held by the browser process.
   void listensOnTheLoopbackSocketOnly() {
-    const QStringList addresses = listeningAddresses(CdpClient::kPort);
-    QVERIFY(!addresses.isEmpty());
-    for (const QString& address : addresses) QCOMPARE(address, QStringLiteral("0100007F"));  // 127.0.0.1
+    QCOMPARE(ListeningSockets::addresses(CdpClient::kPort), QStringList{QStringLiteral("0100007F")});
+    QCOMPARE(ListeningSockets::owners(CdpClient::kPort), QList<qint64>{FRun->pid()});
   }
 
   void standardClientEvaluatesInPortalPage() {

@@ -93,7 +93,7 @@ class TestWindow : public QObject {
 
     FRun = std::make_unique<QuesselRun>(QStringLiteral("window"));
     FRun->mapHostsTo(FPortal.port());
-    QVERIFY2(FRun->start(), qPrintable(E2e::programPath()));
+    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
   }
 
   void opensOneMaximizedWindowCaptionedQuessel() {
@@ -102,7 +102,9 @@ class TestWindow : public QObject {
              qPrintable(FDisplay.state(FWindow).join(u' ')));
     QCOMPARE(FDisplay.title(FWindow), QStringLiteral("Quessel"));
     // Nothing else shows up once the page is there (no DevTools or pop-up window).
-    QVERIFY(FPage.attachToPage([](const QString& url) { return QUrl(url).path() == kLoginPath; }, kStartMs));
+    QVERIFY2(FRun->waitForDevTools(kStartMs), qPrintable("no DevTools endpoint" + runDiagnosis()));
+    QVERIFY2(FPage.attachToPage([](const QString& url) { return QUrl(url).path() == kLoginPath; }, kStartMs),
+             qPrintable(FPage.errorString()));
     QVERIFY(FPage.waitFor(QStringLiteral("document.readyState"), QStringLiteral("complete"), kSettleMs));
     QCOMPARE(windowsOf(*FRun).size(), 1);
     int pages = 0;
@@ -215,7 +217,7 @@ class TestWindow : public QObject {
 
     QuesselRun run(QStringLiteral("window-loading"));
     run.mapHostsTo(portal.port());
-    QVERIFY(run.start());
+    QVERIFY2(run.start(), qPrintable(run.errorString()));
     xcb_window_t window = 0;
     QVERIFY2(waitForWindow(run, &window), qPrintable(run.output()));
     QVERIFY2(QTest::qWaitFor([&] { return !portal.requestsFor(kLoginPath).isEmpty(); }, kStartMs),
