@@ -325,8 +325,6 @@ function viaFrame() {
     const QString id = QString::number(FBrowser->GetIdentifier());
     QVERIFY(pumpUntil([&] { return FClient->Events.contains("title " + id + " Local page"); }));
     QVERIFY(FClient->Events.contains("address " + id + " " + LocalUrl("leak.html")));
-    // Known fault: the body of a streamed local page ends, yet Qt reports no end of the load.
-    QEXPECT_FAIL("", "no load end for a page streamed from a resource handler", Continue);
     QVERIFY(pumpUntil([&] { return !FClient->EventsOf("loadend").isEmpty(); }, 3000));
   }
 
