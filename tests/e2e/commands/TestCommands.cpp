@@ -163,6 +163,10 @@ class TestCommands : public QObject {
     FPortal.route(QStringLiteral("/markup.html"), FixtureRoute::html(kMarkupPage));
     FPortal.route(QStringLiteral("/empty.html"), FixtureRoute::html("<!DOCTYPE html><title></title>"));
     FPortal.route(QStringLiteral("/watched.html"), FixtureRoute::html(kWatchedPage));
+    FixtureRoute nothing;
+    nothing.status = 204;
+    nothing.reason = "No Content";
+    FPortal.route(QStringLiteral("/nocontent"), nothing);
     FixtureRoute never = FixtureRoute::html(Page("Never"));
     never.delayMs = -1;
     FPortal.route(QStringLiteral("/never.html"), never);
@@ -336,26 +340,58 @@ class TestCommands : public QObject {
     if (key == Qt::Key_X) QCOMPARE(FForm->edAddress->text(), typed + u'x');
   }
 
+  // Addresses that bring no new document still end their load: the reload button goes back
+  // to "R" and reloads.
+  void loadsWithoutANewDocumentEnd_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");  // the address afterwards
+    QTest::newRow("fragment of the page shown") << PortalUrl("/one.html#part") << PortalUrl("/one.html#part");
+    QTest::newRow("no content") << PortalUrl("/nocontent") << PortalUrl("/one.html");
+    QTest::newRow("same address again") << PortalUrl("/one.html") << PortalUrl("/one.html");
+  }
+  void loadsWithoutANewDocumentEnd() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QVERIFY(Show(PortalUrl("/one.html")));
+    Evaluate(QStringLiteral("window.marker = 'still here'"));
+    FForm->Panel1->show();
+    FForm->edAddress->setText(typed);
+    QTest::keyClick(FForm->edAddress, Qt::Key_Return);
+    QVERIFY2(RunUntil([&] { return CurrentUrl() == shown && !FForm->Loading(); }, kTimeoutMs),
+             qPrintable(QStringLiteral("%1, loading %2").arg(CurrentUrl()).arg(FForm->Loading())));
+    RunFor(kQuietMs);
+    QVERIFY(!FForm->Loading());
+    QVERIFY(RunUntil([&] { return FForm->SpeedButton4->text() == u"R"; }, kTimeoutMs));
+    if (typed != shown) QCOMPARE(Evaluate(QStringLiteral("window.marker")).toString(), QStringLiteral("still here"));
+    const qsizetype requested = FPortal.requestsFor("/one.html").size();
+    QVERIFY(Click(FForm->SpeedButton4, shown));
+    QCOMPARE(FPortal.requestsFor("/one.html").size(), requested + 1);
+  }
+
   // Zoom steps of 0.5 from the level the engine reports; the page is drawn at 1.2^level, within
   // the range of factors Qt allows, while the level reads back as set.
   void zoomReadBackFromTheEngine_data() {
+    QTest::addColumn<double>("start");   // set through the engine before the steps
     QTest::addColumn<QString>("steps");  // + zoom in, - zoom out, 0 reset
     QTest::addColumn<double>("level");
-    QTest::newRow("two zoom-ins") << "++" << 1.0;
-    QTest::newRow("one zoom-out") << "-" << -0.5;
-    QTest::newRow("ten zoom-outs") << "----------" << -5.0;
-    QTest::newRow("reset") << "+++0" << 0.0;
-    QTest::newRow("past the largest factor") << QString(20, u'+') << 10.0;
-    QTest::newRow("back from past the largest factor") << QString(20, u'+') + u'-' << 9.5;
-    QTest::newRow("past the smallest factor") << QString(20, u'-') << -10.0;
-    QTest::newRow("back from past the smallest factor") << QString(20, u'-') + u'+' << -9.5;
+    QTest::newRow("two zoom-ins") << 0.0 << "++" << 1.0;
+    QTest::newRow("one zoom-out") << 0.0 << "-" << -0.5;
+    QTest::newRow("ten zoom-outs") << 0.0 << "----------" << -5.0;
+    QTest::newRow("reset") << 0.0 << "+++0" << 0.0;
+    QTest::newRow("from a level between steps, no rounding") << 0.3 << "+" << 0.8;
+    QTest::newRow("past the largest factor") << 0.0 << QString(20, u'+') << 10.0;
+    QTest::newRow("back from past the largest factor") << 0.0 << QString(20, u'+') + u'-' << 9.5;
+    QTest::newRow("past the smallest factor") << 0.0 << QString(20, u'-') << -10.0;
+    QTest::newRow("back from past the smallest factor") << 0.0 << QString(20, u'-') + u'+' << -9.5;
   }
   void zoomReadBackFromTheEngine() {
+    QFETCH(double, start);
     QFETCH(QString, steps);
     QFETCH(double, level);
     if (CurrentUrl() != PortalUrl("/zoom.html")) QVERIFY(Show(PortalUrl("/zoom.html")));
     FForm->actZoomReset->Execute();
     QCOMPARE(Browser()->GetHost()->GetZoomLevel(), 0.0);
+    if (start != 0.0) Browser()->GetHost()->SetZoomLevel(start);
     for (const QChar step : steps)
       (step == u'+' ? FForm->actZoomIn : step == u'-' ? FForm->actZoomOut : FForm->actZoomReset)->Execute();
     QCOMPARE(Browser()->GetHost()->GetZoomLevel(), level);
@@ -366,6 +402,45 @@ class TestCommands : public QObject {
                return std::abs(ratio - factor) < 1e-3 * factor;
              }, kTimeoutMs),
              qPrintable(QStringLiteral("devicePixelRatio %1, expected %2").arg(ratio).arg(factor)));
+    FForm->actZoomReset->Execute();
+  }
+
+  // Whatever a navigation does to the zoom, the level read back is the one the page is drawn
+  // at, and the next step goes from there.
+  void zoomLevelMatchesThePageAfterANavigation_data() {
+    QTest::addColumn<QString>("next");  // the page shown after zooming
+    QTest::newRow("same host") << PortalUrl("/one.html");
+    QTest::newRow("another host") << FPortal.origin() + "/two.html";
+    QTest::newRow("generated page") << "source://text";
+    QTest::newRow("local folder") << "local://c/";
+  }
+  void zoomLevelMatchesThePageAfterANavigation() {
+    QFETCH(QString, next);
+    QVERIFY(Show(PortalUrl("/zoom.html")));
+    FForm->actZoomReset->Execute();
+    FForm->actZoomIn->Execute();
+    FForm->actZoomIn->Execute();
+    QCOMPARE(Browser()->GetHost()->GetZoomLevel(), 1.0);
+    if (next.startsWith(u"source:"))
+      QVERIFY(Run(FForm->actGetText, next));
+    else if (next.startsWith(u"local:"))
+      QVERIFY(Run(FForm->actFileScheme, next));
+    else
+      QVERIFY(Show(next));
+    double level = 0;
+    double ratio = 0;
+    auto drawnAtLevel = [&] {
+      level = Browser()->GetHost()->GetZoomLevel();
+      ratio = Evaluate(QStringLiteral("devicePixelRatio")).toDouble();
+      return std::abs(ratio - std::pow(1.2, level)) < 1e-3;
+    };
+    QVERIFY2(RunUntil(drawnAtLevel, kTimeoutMs),
+             qPrintable(QStringLiteral("level %1, devicePixelRatio %2").arg(level).arg(ratio)));
+    const double before = level;
+    FForm->actZoomIn->Execute();
+    QCOMPARE(Browser()->GetHost()->GetZoomLevel(), before + 0.5);
+    QVERIFY2(RunUntil(drawnAtLevel, kTimeoutMs),
+             qPrintable(QStringLiteral("level %1, devicePixelRatio %2").arg(level).arg(ratio)));
     FForm->actZoomReset->Execute();
   }
 
@@ -665,6 +740,22 @@ class TestCommands : public QObject {
     QVERIFY2(listed, qPrintable(links.join(u' ') + u'\n' + expected.join(u' ')));
     // The load ends: the reload command goes back to "R".
     QVERIFY(RunUntil([&] { return !FForm->Loading(); }, kTimeoutMs));
+  }
+
+  // Last: the window goes while the tools are open and a source and a text request are still
+  // on their way; the engine's views go with it and the late content finds no window.
+  void windowGoesWithToolsOpenAndRequestsPending() {
+    QVERIFY(Show(PortalUrl("/markup.html")));
+    if (!FForm->actDevTool->isChecked()) QVERIFY(FForm->actDevTool->Execute());
+    QPointer<QWidget> tools = FForm->DevTools->HostedWindow();
+    QPointer<QWidget> view = PageProbe::ViewOf(Browser());
+    QVERIFY(tools && view);
+    QVERIFY(FForm->actGetSource->Execute());
+    QVERIFY(FForm->actGetText->Execute());
+    FForm.reset();
+    QVERIFY(!MainForm());
+    QVERIFY(RunUntil([&] { return tools.isNull() && view.isNull(); }, kTimeoutMs));
+    RunFor(kQuietMs);
   }
 };
 
