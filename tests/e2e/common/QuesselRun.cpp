@@ -27,12 +27,7 @@ bool QuesselRun::start() {
   // A run still ending (or another program) may hold the port; the engine would then serve no
   // DevTools protocol and the tests would talk to the other program.
   if (!QTest::qWaitFor([] { return ListeningSockets::owners(kDevToolsPort).isEmpty(); }, 60000)) {
-    FError = QStringLiteral("TCP port %1 stays taken by:").arg(kDevToolsPort);
-    for (const qint64 pid : ListeningSockets::owners(kDevToolsPort)) {
-      QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-      cmdline.open(QIODevice::ReadOnly);
-      FError += QStringLiteral(" %1 (%2)").arg(pid).arg(QString::fromLocal8Bit(cmdline.readAll().replace('\0', ' ')));
-    }
+    FError = QStringLiteral("TCP port %1 stays taken by %2").arg(kDevToolsPort).arg(portOwners());
     return false;
   }
   FProcess->setProgram(E2e::programPath());
@@ -60,8 +55,19 @@ bool QuesselRun::waitForExit(int timeoutMs) {
   return QTest::qWaitFor([this] { return !isRunning(); }, timeoutMs);
 }
 
+QString QuesselRun::portOwners() {
+  QStringList owners;
+  for (const qint64 pid : ListeningSockets::owners(kDevToolsPort)) {
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (cmdline.open(QIODevice::ReadOnly))
+      owners << QStringLiteral("%1 (%2)").arg(pid).arg(QString::fromLocal8Bit(cmdline.readAll().replace('\0', ' ')).trimmed());
+  }
+  return owners.isEmpty() ? QStringLiteral("nobody") : owners.join(QStringLiteral(", "));
+}
+
 bool QuesselRun::waitForDevTools(int timeoutMs) {
-  return QTest::qWaitFor(
+  FError.clear();
+  const bool served = QTest::qWaitFor(
       [this] {
         const QList<qint64> owners = ListeningSockets::owners(kDevToolsPort);
         for (const ProcessInfo& process : processes())
@@ -69,7 +75,12 @@ bool QuesselRun::waitForDevTools(int timeoutMs) {
         return !isRunning();
       },
       timeoutMs) &&
-         isRunning();
+                      isRunning();
+  if (!served)
+    FError = QStringLiteral("the run serves no DevTools protocol; port %1 is held by %2")
+                 .arg(kDevToolsPort)
+                 .arg(portOwners());
+  return served;
 }
 
 QList<ProcessInfo> QuesselRun::processes() const {

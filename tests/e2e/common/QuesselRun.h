@@ -40,6 +40,8 @@ class QuesselRun {
 
   // Waits until the run's browser process serves the DevTools protocol on its port.
   bool waitForDevTools(int timeoutMs);
+  // Who listens on the DevTools port now (pids and command lines), for failure messages.
+  static QString portOwners();
 
   // The program and everything it started that still lives.
   QList<ProcessInfo> processes() const;

@@ -48,7 +48,7 @@ class TestDevTools : public QObject {
     FRun = std::make_unique<QuesselRun>(QStringLiteral("devtools"));
     FRun->mapHostsTo(FPortal.port());
     QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
-    QVERIFY2(FRun->waitForDevTools(45000), qPrintable(FRun->output()));
+    QVERIFY2(FRun->waitForDevTools(45000), qPrintable(FRun->errorString() + "\n" + FRun->output()));
     // Ready once the portal page is among the protocol's targets.
     CdpClient page;
     QVERIFY2(page.attachToPage([](const QString& url) { return QUrl(url).path() == kLoginPath; }, 45000),

@@ -102,7 +102,7 @@ class TestWindow : public QObject {
              qPrintable(FDisplay.state(FWindow).join(u' ')));
     QCOMPARE(FDisplay.title(FWindow), QStringLiteral("Quessel"));
     // Nothing else shows up once the page is there (no DevTools or pop-up window).
-    QVERIFY2(FRun->waitForDevTools(kStartMs), qPrintable("no DevTools endpoint" + runDiagnosis()));
+    QVERIFY2(FRun->waitForDevTools(kStartMs), qPrintable(FRun->errorString() + runDiagnosis()));
     QVERIFY2(FPage.attachToPage([](const QString& url) { return QUrl(url).path() == kLoginPath; }, kStartMs),
              qPrintable(FPage.errorString()));
     QVERIFY(FPage.waitFor(QStringLiteral("document.readyState"), QStringLiteral("complete"), kSettleMs));
