@@ -1,6 +1,7 @@
 #include "QuesselRun.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -36,8 +37,12 @@ bool QuesselRun::start() {
   FProcess->setStandardInputFile(QProcess::nullDevice());
   FProcess->setStandardOutputFile(FFolder.filePath(QStringLiteral("quessel.log")));
   FProcess->setStandardErrorFile(FFolder.filePath(QStringLiteral("quessel.log")), QIODevice::Append);
-  // A session of its own: the run's processes are found, and ended, as one group.
-  FProcess->setChildProcessModifier([] { ::setsid(); });
+  // A session of its own: the run's processes are found, and ended, as one group. Should the
+  // test itself die (a CTest timeout), the program goes with it and frees the DevTools port.
+  FProcess->setChildProcessModifier([] {
+    ::setsid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  });
   QObject::connect(FProcess.get(), &QProcess::finished, [this] { FEndedAfterMs = FClock.elapsed(); });
   FClock.start();
   FProcess->start();

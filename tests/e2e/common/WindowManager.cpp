@@ -1,5 +1,8 @@
 #include "WindowManager.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include <QProcess>
 #include <QTest>
 
@@ -28,6 +31,8 @@ bool WindowManager::ensure(X11Session& display, QString* error) {
   // No session manager; openbox's default configuration.
   FProcess->setArguments({QStringLiteral("--sm-disable")});
   FProcess->setProcessChannelMode(QProcess::MergedChannels);
+  // Gone with the test, also when the test is killed.
+  FProcess->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   FProcess->start();
   if (!FProcess->waitForStarted(5000)) {
     *error = QStringLiteral("cannot start openbox: %1").arg(FProcess->errorString());
