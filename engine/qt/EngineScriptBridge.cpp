@@ -15,6 +15,7 @@ namespace {
 // creation, before page scripts can replace it.
 const char* const kRuntime = R"JS(
 var __G = globalThis, __prompt = __G.prompt, __stringify = JSON.stringify, __parse = JSON.parse;
+var __apply = Reflect.apply;
 var __ids = new WeakMap();
 function __ser(v) {
   if (v === undefined) return {t: "u"};
@@ -59,7 +60,8 @@ function __call(target, self, args) {
   for (var i = 0; i < args.length; i++) list.push(__ser(args[i]));
   target.recv = __recv(self);
   target.args = list;
-  var answer = __prompt.call(__G, __MARK, __stringify(target));
+  // Not __prompt.call: a page may have replaced Function.prototype.call and would see the marker.
+  var answer = __apply(__prompt, __G, [__MARK, __stringify(target)]);
   if (answer === null || answer === undefined) return undefined;
   return __mat(__parse(answer));
 }
@@ -180,6 +182,7 @@ QJsonObject EngineScriptBridge::Call(const QJsonObject& request) {
   if (!handler || name.empty()) return {};
 
   CefV8ValueList arguments;
+  if (!request.value(QStringLiteral("args")).isArray()) return {};
   const QJsonArray args = request.value(QStringLiteral("args")).toArray();
   for (const QJsonValue& arg : args) {
     CefRefPtr<CefV8Value> value = FromJson(arg.toObject());

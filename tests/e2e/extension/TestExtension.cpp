@@ -1,0 +1,770 @@
+// The page extension on the real engine, with the window in this process: the global `app` in
+// the main frame, a child frame, a pop-up and pages reached by navigation; each native call as
+// the extension's handler saw it; the renderer's answer to process messages; the script bridge
+// against pages that forge its messages or look for its marker; the sandboxed-frame limit; and
+// page prompts that are not bridge calls.
+#include <QApplication>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+#include <memory>
+
+#include "CountingRenderProcessHandler.h"
+#include "E2eEnvironment.h"
+#include "FixtureServer.h"
+#include "MappedEngineTestMain.h"
+#include "app/CefLib.h"
+#include "app/CefWrappers.h"
+#include "components/TAction.h"
+#include "components/TChromium.h"
+#include "ui/TMainForm.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+// How long something that must not happen is waited for.
+constexpr int kQuietMs = 500;
+
+const QString kGreeting = QStringLiteral("Hello from Quessel!");
+const QString kLoginPath = QStringLiteral("/tulma/barex/Login.aspx");
+
+// Every page records, while its head is parsed, what a page script sees of `app` then.
+const QByteArray kEarly = R"(<script>
+window.early = (function () {
+  try { return JSON.stringify({type: typeof app, greeting: app.hello()}); }
+  catch (e) { return JSON.stringify({type: typeof app, error: e.name}); }
+})();
+</script>)";
+
+QByteArray Page(const QByteArray& title, const QByteArray& head, const QByteArray& body) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title>" + kEarly + head +
+         "</head><body>" + body + "</body></html>";
+}
+
+// The main window's page: a child frame, a frame sandboxed without allow-modals (which reports
+// what it sees to its parent), and a frame created by script (about:blank).
+const QByteArray kMainPage = Page("Main", R"(<script>
+window.sandboxReports = [];
+window.addEventListener("message", function (e) {
+  if (typeof e.data === "string" && e.data.startsWith("sandboxed:")) window.sandboxReports.push(e.data.slice(10));
+});
+</script>)",
+                                  R"(<p id="p">main</p>
+<iframe id="child" src="/child.html"></iframe>
+<iframe id="sandboxed" sandbox="allow-scripts" src="/sandboxed.html"></iframe>
+<script>
+var blank = document.createElement("iframe");
+blank.id = "blank";
+document.body.appendChild(blank);
+</script>)");
+
+const QByteArray kSandboxedPage = Page("Sandboxed", {}, R"(<script>
+function report() {
+  var r = {early: window.early, own: Object.prototype.hasOwnProperty.call(window, "app")};
+  try { r.type = typeof app; r.greeting = app.hello(); } catch (e) { r.error = e.name; }
+  parent.postMessage("sandboxed:" + JSON.stringify(r), "*");
+}
+window.addEventListener("message", report);
+report();
+</script>)");
+
+QString JsString(const QString& text) {
+  return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+QJsonObject ParseObject(const QVariant& value) {
+  return QJsonDocument::fromJson(value.toString().toUtf8()).object();
+}
+
+QStringList Strings(const QJsonValue& value) {
+  QStringList list;
+  for (const QJsonValue& item : value.toArray()) list << item.toString();
+  return list;
+}
+
+// The value of a script expression in a view's main frame; invalid when no answer came.
+QVariant Evaluate(QWebEngineView* view, const QString& script, int timeoutMs = kTimeoutMs) {
+  if (!view) return {};
+  // The answer may come after this call gave up: it must not write into a dead frame.
+  auto answer = std::make_shared<std::optional<QVariant>>();
+  view->page()->runJavaScript(script, [answer](const QVariant& value) { *answer = value; });
+  if (!QTest::qWaitFor([&] { return answer->has_value(); }, timeoutMs)) return {};
+  return **answer;
+}
+
+// Watches for dialogs of this process (the engine's prompt dialog among them): notes each one
+// and closes it, typing `Answer` into an input dialog and accepting it, or rejecting it.
+class DialogWatcher : public QObject {
+ public:
+  DialogWatcher() {
+    FTimer.setInterval(20);
+    connect(&FTimer, &QTimer::timeout, this, &DialogWatcher::Look);
+    FTimer.start();
+  }
+  QStringList Seen;  // "<class>: <label>"
+  std::optional<QString> Answer;
+
+ private:
+  void Look() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(widget);
+      if (!dialog || !dialog->isVisible()) continue;
+      auto* input = qobject_cast<QInputDialog*>(dialog);
+      Seen << QStringLiteral("%1: %2").arg(
+          QLatin1String(dialog->metaObject()->className()),
+          input ? input->labelText() + u'|' + input->textValue() : dialog->windowTitle());
+      if (input && Answer) {
+        input->setTextValue(*Answer);
+        input->accept();
+      } else {
+        dialog->reject();
+      }
+    }
+  }
+  QTimer FTimer;
+};
+
+// Frames of the table. Child and Blank are frames of the main window's page.
+enum class Frame { Main, Child, Blank, Popup, SameSite, OtherSite };
+
+const char* FrameName(Frame frame) {
+  switch (frame) {
+    case Frame::Main:
+      return "main frame";
+    case Frame::Child:
+      return "child frame";
+    case Frame::Blank:
+      return "frame created by script";
+    case Frame::Popup:
+      return "pop-up";
+    case Frame::SameSite:
+      return "navigated, same site";
+    case Frame::OtherSite:
+      return "navigated, other site";
+  }
+  return "?";
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Frame)
+
+class TestExtension : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TestExtension(quint16 port) : FPort(port) {}
+
+ private:
+  quint16 FPort;
+  FixtureServer FPortal;
+  std::unique_ptr<TMainForm> FForm;
+  QString FMarker;
+  QStringList FMessagesBack;  // process messages that reached the window
+
+  static QString PortalUrl(const QString& path) {
+    return QStringLiteral("http://") + E2e::portalHost() + path;
+  }
+  static QString SearchUrl(const QString& path) {
+    return QStringLiteral("http://") + E2e::searchHost() + path;
+  }
+
+  QWebEngineView* MainView() const {
+    CefRefPtr<CefBrowser> browser = FForm->crm->Browser();
+    return browser
+               ? qobject_cast<QWebEngineView*>(static_cast<QWidget*>(browser->GetHost()->GetWindowHandle()))
+               : nullptr;
+  }
+  // A pop-up window of the engine showing url.
+  static QWebEngineView* PopupShowing(const QString& url) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* view = qobject_cast<QWebEngineView*>(widget); view && view->url().toString() == url)
+        return view;
+    return nullptr;
+  }
+
+  // The addresses of the engine's top-level windows (for failure messages).
+  static QString Windows() {
+    QStringList urls;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* view = qobject_cast<QWebEngineView*>(widget)) urls << view->url().toString();
+    return urls.join(u' ');
+  }
+
+  QWebEngineView* ViewOf(Frame frame) const {
+    switch (frame) {
+      case Frame::Main:
+      case Frame::Child:
+      case Frame::Blank:
+        return MainView();
+      case Frame::Popup:
+        return PopupShowing(PortalUrl(QStringLiteral("/popup.html")));
+      case Frame::SameSite:
+        return PopupShowing(PortalUrl(QStringLiteral("/next.html")));
+      case Frame::OtherSite:
+        return PopupShowing(SearchUrl(QStringLiteral("/next.html")));
+    }
+    return nullptr;
+  }
+
+  // The address each frame of the table shows.
+  static QString UrlOf(Frame frame) {
+    switch (frame) {
+      case Frame::Main:
+        return PortalUrl(kLoginPath);
+      case Frame::Child:
+        return PortalUrl(QStringLiteral("/child.html"));
+      case Frame::Blank:
+        return QStringLiteral("about:blank");
+      case Frame::Popup:
+        return PortalUrl(QStringLiteral("/popup.html"));
+      case Frame::SameSite:
+        return PortalUrl(QStringLiteral("/next.html"));
+      case Frame::OtherSite:
+        return SearchUrl(QStringLiteral("/next.html"));
+    }
+    return {};
+  }
+  static constexpr const char* kShown =
+      "location.href + ' ' + document.readyState + ' ' + (typeof window.early === 'string')";
+  // The view's main frame has loaded url (its scripts included).
+  static bool Shows(QWebEngineView* view, const QString& url) {
+    return view &&
+           Evaluate(view, QLatin1String(kShown), 3000).toString() == url + QStringLiteral(" complete true");
+  }
+  bool Shows(Frame frame) const {
+    const QString expected =
+        UrlOf(frame) + QStringLiteral(" complete ") + (frame == Frame::Blank ? "false" : "true");
+    return Run(frame, QStringLiteral("return %1;").arg(QLatin1String(kShown)), 3000).toString() == expected;
+  }
+
+  // Runs a function body in the frame (as global code of that frame) and returns its result.
+  QVariant Run(Frame frame, const QString& body, int timeoutMs = kTimeoutMs) const {
+    const QString call = QStringLiteral("(function () {\n%1\n})()").arg(body);
+    QString script = call;
+    if (frame == Frame::Child || frame == Frame::Blank)
+      script = QStringLiteral("document.getElementById(%1).contentWindow.eval(%2)")
+                   .arg(JsString(frame == Frame::Child ? QStringLiteral("child") : QStringLiteral("blank")),
+                        JsString(call));
+    return Evaluate(ViewOf(frame), script, timeoutMs);
+  }
+  QJsonObject RunJson(Frame frame, const QString& body) const { return ParseObject(Run(frame, body)); }
+
+  // A call of app.hello() in the main frame still answers.
+  bool StillGreets() const {
+    return FForm && FForm->isVisible() &&
+           Run(Frame::Main, QStringLiteral("return app.hello();")).toString() == kGreeting;
+  }
+
+  static constexpr Frame kFrames[] = {Frame::Main,  Frame::Child,    Frame::Blank,
+                                      Frame::Popup, Frame::SameSite, Frame::OtherSite};
+
+  static void AddFrameRows() {
+    QTest::addColumn<Frame>("frame");
+    for (Frame frame : kFrames) QTest::newRow(FrameName(frame)) << frame;
+  }
+
+  static QString Got(const QString& what) { return QStringLiteral("$g plain 0 ") + what; }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY2(E2e::displayProblem().isEmpty(), qPrintable(E2e::displayProblem()));
+    QVERIFY2(FPortal.listen(FPort), qPrintable(FPortal.errorString()));
+    FPortal.route(kLoginPath, FixtureRoute::html(kMainPage));
+    FPortal.route(QStringLiteral("/child.html"), FixtureRoute::html(Page("Child", {}, "<p>child</p>")));
+    FPortal.route(QStringLiteral("/sandboxed.html"), FixtureRoute::html(kSandboxedPage));
+    for (const char* name : {"popup", "start", "next"})
+      FPortal.route(QStringLiteral("/%1.html").arg(QLatin1String(name)),
+                    FixtureRoute::html(Page(name, {}, name)));
+
+    FForm = std::make_unique<TMainForm>();
+    connect(FForm->crm, &TChromium::processMessageReceived, this,
+            [this](QObject*, CefRefPtr<CefBrowser>, CefProcessId, CefRefPtr<CefProcessMessage> message,
+                   bool&) { FMessagesBack << QString::fromStdU16String(message->GetName()); });
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QVERIFY(MainView());
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] {
+              return Evaluate(MainView(), "window.sandboxReports && sandboxReports.length", 3000).toInt() > 0;
+            },
+            kTimeoutMs),
+        qPrintable(MainView()->url().toString()));
+
+    // Pop-ups of the main window's page; two of them then navigate, one within the site and one
+    // to another site.
+    QCOMPARE(Evaluate(MainView(),
+                      QStringLiteral("open('/popup.html'); open('/start.html?same'); open(%1); 'opened'")
+                          .arg(JsString(PortalUrl(QStringLiteral("/start.html?other"))))),
+             QVariant(QStringLiteral("opened")));
+    // A new window shows its first document (about:blank) before the one it was opened with.
+    const QString same = PortalUrl(QStringLiteral("/start.html?same"));
+    const QString other = PortalUrl(QStringLiteral("/start.html?other"));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return Shows(PopupShowing(same), same) && Shows(PopupShowing(other), other); }, kTimeoutMs));
+    QCOMPARE(Evaluate(PopupShowing(same),
+                      QStringLiteral("setTimeout(function () { location.href = '/next.html'; }, 0); 0")),
+             QVariant(0));
+    QCOMPARE(
+        Evaluate(PopupShowing(other), QStringLiteral("setTimeout(function () { location.href = %1; }, 0); 0")
+                                          .arg(JsString(SearchUrl("/next.html")))),
+        QVariant(0));
+    for (Frame frame : kFrames)
+      QVERIFY2(QTest::qWaitFor([&] { return ViewOf(frame) && Shows(frame); }, kTimeoutMs),
+               qPrintable(QStringLiteral("%1 did not load; windows: %2").arg(FrameName(frame), Windows())));
+
+    // The engine calls the handler's OnWebKitInitialized once, before the first page.
+    QCOMPARE(CountingRenderProcessHandler::WebKitInitialized, 1);
+
+    // The bridge's marker as the engine library installed it: the test may know it, pages must not.
+    const QRegularExpression marker(
+        QStringLiteral("quessel-native:([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})"));
+    for (const QWebEngineScript& script : MainView()->page()->profile()->scripts()->toList())
+      if (const auto match = marker.match(script.sourceCode()); match.hasMatch())
+        FMarker = QChar(1) + match.captured(0);
+    QVERIFY2(!FMarker.isEmpty(), "no bridge marker among the profile's scripts");
+  }
+
+  void cleanupTestCase() {
+    FForm.reset();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (qobject_cast<QWebEngineView*>(widget)) widget->close();
+    QTest::qWait(100);
+  }
+
+  void init() {
+    CountingExtension::Calls.clear();
+    CountingRenderProcessHandler::Messages.clear();
+  }
+
+  // A script in the page's head, running while the page loads, already sees `app`.
+  void earlyScript_data() {
+    QTest::addColumn<Frame>("frame");
+    for (Frame frame : kFrames)
+      if (frame != Frame::Blank) QTest::newRow(FrameName(frame)) << frame;  // it has no head
+  }
+  void earlyScript() {
+    QFETCH(Frame, frame);
+    const QJsonObject early = ParseObject(Run(frame, QStringLiteral("return window.early;")));
+    QCOMPARE(early.value(u"type").toString(), QStringLiteral("object"));
+    QCOMPARE(early.value(u"greeting").toString(), kGreeting);
+  }
+
+  // Reads of `app`: a new object each time whose only member is the ordinary property `hello`.
+  void reads_data() { AddFrameRows(); }
+  void reads() {
+    QFETCH(Frame, frame);
+    const QJsonObject r = RunJson(frame, QStringLiteral(R"(
+      var a = app, b = app, d = Object.getOwnPropertyDescriptor(a, "hello") || {};
+      var r = {type: typeof a, helloType: typeof a.hello, name: a.hello.name, distinct: a !== b,
+               keys: Object.keys(a), names: Object.getOwnPropertyNames(a),
+               writable: d.writable, enumerable: d.enumerable, configurable: d.configurable};
+      a.hello = 7;
+      r.written = a.hello === 7;
+      r.deleted = delete b.hello;
+      r.gone = !("hello" in b);
+      r.nextHasHello = typeof app.hello;
+      return JSON.stringify(r);)"));
+    QCOMPARE(r.value(u"type").toString(), QStringLiteral("object"));
+    QCOMPARE(r.value(u"helloType").toString(), QStringLiteral("function"));
+    QCOMPARE(r.value(u"name").toString(), QStringLiteral("hello"));
+    QVERIFY(r.value(u"distinct").toBool());
+    QCOMPARE(Strings(r.value(u"keys")), QStringList{"hello"});
+    QCOMPARE(Strings(r.value(u"names")), QStringList{"hello"});
+    QVERIFY(r.value(u"writable").toBool());
+    QVERIFY(r.value(u"enumerable").toBool());
+    QVERIFY(r.value(u"configurable").toBool());
+    QVERIFY(r.value(u"written").toBool());
+    QVERIFY(r.value(u"deleted").toBool());
+    QVERIFY(r.value(u"gone").toBool());
+    QCOMPARE(r.value(u"nextHasHello").toString(), QStringLiteral("function"));
+    // Each read is one call of $g on the global object; nothing else reached the handler.
+    QCOMPARE(CountingExtension::Calls, QStringList(3, Got("object")));
+  }
+
+  // Calls of hello: only on an object read from `app` and without arguments do they answer.
+  void calls_data() {
+    QTest::addColumn<Frame>("frame");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("greets");
+    QTest::addColumn<QStringList>("executed");
+    const QString greeting = QStringLiteral("hello native 0 \"%1\"").arg(kGreeting);
+    const struct {
+      const char* name;
+      const char* body;
+      bool greets;
+      QStringList executed;
+    } cases[] = {
+        {"app.hello()", "return app.hello();", true, {Got("object"), greeting}},
+        {"one argument", "return app.hello(1);", false, {Got("object"), "hello native 1 not handled"}},
+        {"undefined as argument",
+         "return app.hello(undefined);",
+         false,
+         {Got("object"), "hello native 1 not handled"}},
+        {"three arguments",
+         "return app.hello(1, 'two', {});",
+         false,
+         {Got("object"), "hello native 3 not handled"}},
+        {"detached", "var h = app.hello; return h();", false, {Got("object"), "hello plain 0 not handled"}},
+        {"detached, on a page object",
+         "var h = app.hello; return h.call({});",
+         false,
+         {Got("object"), "hello plain 0 not handled"}},
+        {"detached, on app",
+         "var h = app.hello; return h.call(app);",
+         true,
+         {Got("object"), Got("object"), greeting}},
+        {"detached, on another read",
+         "var a = app, b = app; var h = a.hello; return h.call(b);",
+         true,
+         {Got("object"), Got("object"), greeting}},
+    };
+    for (Frame frame : kFrames) {
+      for (const auto& c : cases)
+        QTest::addRow("%s: %s", FrameName(frame), c.name)
+            << frame << QString::fromLatin1(c.body) << c.greets << c.executed;
+    }
+    // An object read from `app` in the parent frame.
+    QTest::addRow("child frame: on the parent's app")
+        << Frame::Child << QStringLiteral("return app.hello.call(parent.app);") << true
+        << QStringList{Got("object"), Got("object"), greeting};
+  }
+  void calls() {
+    QFETCH(Frame, frame);
+    QFETCH(QString, body);
+    QFETCH(bool, greets);
+    QFETCH(QStringList, executed);
+    const QJsonObject r = RunJson(frame, QStringLiteral(R"(
+      try { var v = (function () { %1 })(); return JSON.stringify({value: v === undefined ? "undefined" : v}); }
+      catch (e) { return JSON.stringify({thrown: String(e)}); })")
+                                             .arg(body));
+    QVERIFY2(!r.contains(u"thrown"), qPrintable(r.value(u"thrown").toString()));
+    // Each frame's bridge knows the objects it handed out; one read in another frame reaches
+    // the handler as a plain object.
+    QEXPECT_FAIL("child frame: on the parent's app",
+                 "a receiver read from app in another frame is not recognised", Abort);
+    if (greets)
+      QCOMPARE(r.value(u"value").toString(), kGreeting);
+    else
+      QCOMPARE(r.value(u"value").toString(), QStringLiteral("undefined"));  // not handled: no result
+    QCOMPARE(CountingExtension::Calls, executed);
+  }
+
+  // Assignments to `app` are accepted and change nothing.
+  void assignments_data() { AddFrameRows(); }
+  void assignments() {
+    QFETCH(Frame, frame);
+    const QJsonObject r = RunJson(frame, QStringLiteral(R"(
+      var errors = [];
+      [5, "x", {}].forEach(function (v) { try { app = v; } catch (e) { errors.push(String(e)); } });
+      try { (function () { "use strict"; app = 6; })(); } catch (e) { errors.push(String(e)); }
+      return JSON.stringify({errors: errors, type: typeof app, greeting: app.hello()});)"));
+    QCOMPARE(Strings(r.value(u"errors")), QStringList());
+    QCOMPARE(r.value(u"type").toString(), QStringLiteral("object"));
+    QCOMPARE(r.value(u"greeting").toString(), kGreeting);
+    QCOMPARE(
+        CountingExtension::Calls,
+        (QStringList{"$s plain 1 nothing", "$s plain 1 nothing", "$s plain 1 nothing", "$s plain 1 nothing",
+                     Got("object"), Got("object"), QStringLiteral("hello native 0 \"%1\"").arg(kGreeting)}));
+  }
+
+  // Messages to the renderer are reported not handled, and nothing changes or comes back.
+  void processMessages_data() {
+    QTest::addColumn<int>("how");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("Hook DOM command") << 0 << "visitdom from browser 0 not handled";
+    QTest::newRow("visitdom sent by the browser") << 1 << "visitdom from browser 0 not handled";
+    QTest::newRow("another name, with an argument") << 2 << "mouseover from browser 1 not handled";
+  }
+  void processMessages() {
+    QFETCH(int, how);
+    QFETCH(QString, received);
+    const QString watch = QStringLiteral(R"(
+      window.mutations = 0;
+      new MutationObserver(function (m) { window.mutations += m.length; })
+        .observe(document, {subtree: true, childList: true, attributes: true, characterData: true});
+      return document.documentElement.outerHTML;)");
+    const QString mainBefore = Run(Frame::Main, watch).toString();
+    const QString childBefore = Run(Frame::Child, watch).toString();
+    QVERIFY(!mainBefore.isEmpty() && !childBefore.isEmpty());
+    FForm->StatusBar->showMessage(QStringLiteral("steady"));
+    FMessagesBack.clear();
+    CountingExtension::Calls.clear();
+
+    if (how == 0) {
+      QVERIFY(FForm->actDom->Execute());
+    } else {
+      CefRefPtr<CefProcessMessage> message = CefProcessMessageCreate(how == 1 ? u"visitdom" : u"mouseover");
+      QVERIFY(message);
+      if (how == 2) message->GetArgumentList()->SetString(0, u"text");
+      FForm->crm->Browser()->SendProcessMessage(PID_RENDERER, message);
+    }
+    QVERIFY(QTest::qWaitFor([] { return !CountingRenderProcessHandler::Messages.isEmpty(); }, kTimeoutMs));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(CountingRenderProcessHandler::Messages, QStringList{received});
+    QCOMPARE(FMessagesBack, QStringList());
+    QCOMPARE(FForm->StatusBar->currentMessage(), QStringLiteral("steady"));
+    const QString check =
+        QStringLiteral("return JSON.stringify([window.mutations, document.documentElement.outerHTML]);");
+    QCOMPARE(Run(Frame::Main, check).toString(),
+             QString::fromUtf8(QJsonDocument(QJsonArray{0, mainBefore}).toJson(QJsonDocument::Compact)));
+    QCOMPARE(Run(Frame::Child, check).toString(),
+             QString::fromUtf8(QJsonDocument(QJsonArray{0, childBefore}).toJson(QJsonDocument::Compact)));
+    QCOMPARE(CountingExtension::Calls, QStringList());
+  }
+
+  // Bridge messages that a page forges: with the right marker (which the test reads from the
+  // engine; pages cannot, see markerHidden) or without it. `own` is the id of a real `app` object.
+  void forgedBridgeCalls_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("executed");
+    const QString valid =
+        QStringLiteral("JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})");
+    const QString tenMb = QStringLiteral("'a'.repeat(10 * 1024 * 1024)");
+    const QString greetingReply = QStringLiteral("{\"t\":\"s\",\"v\":\"%1\"}").arg(kGreeting);
+    const QString greeting = QStringLiteral("hello native 0 \"%1\"").arg(kGreeting);
+    // The control: a well-formed call with the right marker reaches the handler.
+    QTest::newRow("well-formed (control)") << "M" << valid << greetingReply << QStringList{greeting};
+    QTest::newRow("wrong marker") << "M.slice(0, -36) + '00000000-0000-4000-8000-000000000000'" << valid
+                                  << "null" << QStringList();
+    QTest::newRow("marker's prefix alone") << "M.slice(0, -36)" << valid << "null" << QStringList();
+    QTest::newRow("marker and more") << "M + ' '" << valid << "null" << QStringList();
+    QTest::newRow("marker's token in capitals")
+        << "M.slice(0, -36) + M.slice(-36).toUpperCase()" << valid << "null" << QStringList();
+    QTest::newRow("marker with 10 MB more") << "M + " + tenMb << valid << "null" << QStringList();
+    QTest::newRow("bad JSON") << "M"
+                              << "'{\"x\": 0, \"name\": \"hello\",'"
+                              << "null" << QStringList();
+    QTest::newRow("JSON, not an object") << "M"
+                                         << "'[0, \"hello\"]'"
+                                         << "null" << QStringList();
+    QTest::newRow("10 MB of text") << "M" << tenMb << "null" << QStringList();
+    QTest::newRow("10 MB well-formed request")
+        << "M"
+        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: [], pad: " + tenMb + "})"
+        << "null" << QStringList();
+    QTest::newRow("unknown function")
+        << "M"
+        << "JSON.stringify({x: 0, name: 'goodbye', recv: {t: 'o', id: own}, args: []})"
+        << "null" << QStringList{"goodbye native 0 not handled"};
+    QTest::newRow("unknown extension")
+        << "M"
+        << "JSON.stringify({x: 7, name: 'hello', recv: {t: 'o', id: own}, args: []})"
+        << "null" << QStringList();
+    QTest::newRow("extension number as text")
+        << "M"
+        << "JSON.stringify({x: '0', name: 'hello', recv: {t: 'o', id: own}, args: []})"
+        << "null" << QStringList();
+    QTest::newRow("receiver flagged global")
+        << "M"
+        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'g'}, args: []})"
+        << "null" << QStringList{"hello plain 0 not handled"};
+    QTest::newRow("receiver with an unknown flag")
+        << "M"
+        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'q', id: own}, args: []})"
+        << "null" << QStringList{"hello none 0 not handled"};
+    QTest::newRow("receiver missing") << "M"
+                                      << "JSON.stringify({x: 0, name: 'hello', args: []})"
+                                      << "null" << QStringList{"hello none 0 not handled"};
+    QTest::newRow("receiver id of nothing")
+        << "M"
+        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: 1e9}, args: []})"
+        << "null" << QStringList{"hello plain 0 not handled"};
+    QTest::newRow("$g without receiver") << "M"
+                                         << "JSON.stringify({x: 0, name: '$g', recv: {t: 'u'}, args: []})"
+                                         << "null" << QStringList{"$g none 0 not handled"};
+    QTest::newRow("function id of nothing") << "M"
+                                            << "JSON.stringify({f: 1e9, recv: {t: 'o', id: own}, args: []})"
+                                            << "null" << QStringList();
+    QTest::newRow("object id as function id") << "M"
+                                              << "JSON.stringify({f: own, recv: {t: 'o', id: own}, args: []})"
+                                              << "null" << QStringList();
+    QTest::newRow("argument of unknown type")
+        << "M"
+        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: [{t: 'zz'}]})"
+        << "null" << QStringList();
+    QTest::newRow("arguments not a list")
+        << "M"
+        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: 'none'})"
+        << "null" << QStringList();
+  }
+  void forgedBridgeCalls() {
+    QFETCH(QString, message);
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+    QFETCH(QStringList, executed);
+    // A real object's id, as the bridge hands it out.
+    const QString prelude = QStringLiteral(
+                                "var M = %1; var own = JSON.parse(prompt(M, JSON.stringify({x: 0, name: "
+                                "'$g', recv: {t: 'g'}, args: []}))).id;")
+                                .arg(JsString(FMarker));
+    DialogWatcher dialogs;
+    const QJsonObject r = RunJson(Frame::Main, prelude + QStringLiteral(R"(
+      var message = %1, request = %2;
+      window.forgedAnswered = false;
+      var answer = prompt(message, request);
+      window.forgedAnswered = true;
+      return JSON.stringify({own: own, reply: answer === null ? "null" : answer});)")
+                                                             .arg(message, request));
+    QVERIFY2(r.value(u"own").toDouble() > 0, "the prelude got no object from the bridge");
+    QCOMPARE(r.value(u"reply").toString(), reply);
+    QCOMPARE(CountingExtension::Calls.mid(1), executed);  // after the prelude's $g
+    QTest::qWait(50);
+    QCOMPARE(dialogs.Seen, QStringList());
+    QVERIFY(StillGreets());
+  }
+
+  // The marker that makes a prompt a bridge call cannot be read by a page: not from its globals
+  // or the sources it can see, nor by replacing what the bridge calls at run time.
+  void markerHidden_data() {
+    QTest::addColumn<QString>("body");
+    QTest::newRow("globals and sources") << QStringLiteral(R"(
+      var d = Object.getOwnPropertyDescriptor(window, "app"), a = app;
+      var seen = [String(d.get), String(d.set), String(a.hello), document.documentElement.outerHTML];
+      Object.getOwnPropertyNames(window).forEach(function (k) {
+        try {
+          var v = window[k];
+          if (typeof v === "string" || typeof v === "function") seen.push(String(v));
+        } catch (e) {}
+      });
+      return JSON.stringify({seen: seen, greeting: app.hello()});)");
+    const QString replacing = QStringLiteral(R"(
+      var seen = [], original = %1, greeting;
+      %1 = %2;
+      try { greeting = app.hello(); } finally { %1 = original; }
+      return JSON.stringify({seen: seen, greeting: greeting});)");
+    QTest::newRow("Function.prototype.call replaced") << replacing.arg(
+        "Function.prototype.call",
+        "function (self) { var rest = Array.prototype.slice.apply(arguments, [1]);"
+        " rest.forEach(function (x) { seen.push(String(x)); }); return Reflect.apply(this, self, rest); }");
+    QTest::newRow("Function.prototype.apply replaced")
+        << replacing.arg("Function.prototype.apply",
+                         "function (self, list) { Array.prototype.forEach.call(list || [], function (x) { "
+                         "seen.push(String(x)); });"
+                         " return Reflect.apply(this, self, list || []); }");
+    QTest::newRow("Reflect.apply replaced")
+        << replacing.arg("Reflect.apply",
+                         "function (f, self, list) { Array.prototype.forEach.call(list, function (x) { "
+                         "seen.push(String(x)); });"
+                         " return original(f, self, list); }");
+    QTest::newRow("window.prompt replaced") << replacing.arg(
+        "window.prompt", "function (m, d) { seen.push(String(m), String(d)); return null; }");
+    QTest::newRow("JSON.stringify replaced") << replacing.arg(
+        "JSON.stringify", "function (v) { seen.push(String(v)); return original.apply(JSON, arguments); }");
+  }
+  void markerHidden() {
+    QFETCH(QString, body);
+    const QJsonObject r = RunJson(Frame::Main, body);
+    const QString seen = Strings(r.value(u"seen")).join(u'\n');
+    QVERIFY(!seen.isEmpty() || r.contains(u"greeting"));
+    QVERIFY2(!seen.contains(FMarker.mid(1 + 15)), "the page found the bridge's marker");
+    QVERIFY2(!seen.contains(QStringLiteral("quessel-native")), qPrintable(seen.left(2000)));
+    QCOMPARE(r.value(u"greeting").toString(), kGreeting);
+  }
+
+  // The documented limit: a frame sandboxed without allow-modals cannot use the bridge, so
+  // `app` reads as undefined there; the accessor exists, nothing reaches the handler and no
+  // dialog shows.
+  void sandboxedFrame() {
+    DialogWatcher dialogs;
+    const int before = Evaluate(MainView(), QStringLiteral("sandboxReports.length")).toInt();
+    QVERIFY(before > 0);
+    Evaluate(
+        MainView(),
+        QStringLiteral("document.getElementById('sandboxed').contentWindow.postMessage('again', '*'); 0"));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return Evaluate(MainView(), QStringLiteral("sandboxReports.length")).toInt() > before; },
+        kTimeoutMs));
+    const QJsonObject r =
+        ParseObject(Evaluate(MainView(), QStringLiteral("sandboxReports[sandboxReports.length - 1]")));
+    QVERIFY(r.value(u"own").toBool());
+    QCOMPARE(r.value(u"type").toString(), QStringLiteral("undefined"));
+    QCOMPARE(r.value(u"error").toString(), QStringLiteral("TypeError"));
+    QCOMPARE(ParseObject(r.value(u"early").toString()).value(u"type").toString(),
+             QStringLiteral("undefined"));
+    QCOMPARE(CountingExtension::Calls, QStringList());
+    QCOMPARE(dialogs.Seen, QStringList());
+  }
+
+  // A page's own prompt() is not a bridge call: the engine's prompt dialog shows it.
+  void ordinaryPrompt_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QVariant>("typed");  // invalid: the dialog is cancelled
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("question") << QStringLiteral("What is your name?") << QVariant(QStringLiteral("Bob"))
+                              << "\"Bob\"";
+    QTest::newRow("cancelled") << QStringLiteral("What is your name?") << QVariant() << "null";
+    QTest::newRow("bridge-like text without the control character")
+        << FMarker.mid(1) << QVariant(QStringLiteral("typed")) << "\"typed\"";
+    QTest::newRow("bridge-like text, shorter prefix")
+        << FMarker.left(10) << QVariant(QStringLiteral("typed")) << "\"typed\"";
+  }
+  void ordinaryPrompt() {
+    QFETCH(QString, message);
+    QFETCH(QVariant, typed);
+    QFETCH(QString, answer);
+    DialogWatcher dialogs;
+    if (typed.isValid()) dialogs.Answer = typed.toString();
+    Run(Frame::Main, QStringLiteral(R"(
+      window.promptAnswer = undefined;
+      setTimeout(function () { window.promptAnswer = JSON.stringify(prompt(%1, "Ann")); }, 0);
+      return 0;)")
+                         .arg(JsString(message)));
+    QVERIFY2(QTest::qWaitFor([&] { return !dialogs.Seen.isEmpty(); }, kTimeoutMs), "no prompt dialog showed");
+    QVERIFY(QTest::qWaitFor(
+        [&] { return Evaluate(MainView(), QStringLiteral("window.promptAnswer !== undefined")).toBool(); },
+        kTimeoutMs));
+    QCOMPARE(Evaluate(MainView(), QStringLiteral("window.promptAnswer")).toString(), answer);
+    QCOMPARE(dialogs.Seen, QStringList{QStringLiteral("QInputDialog: ") + message + QStringLiteral("|Ann")});
+    QCOMPARE(CountingExtension::Calls, QStringList());
+  }
+
+  // The application's own handler registers the same `app`: registered now, it serves the
+  // documents created from now on (here the main window's next page), with the counting
+  // handler out of the way.
+  void applicationHandlerRegistersApp() {
+    CefRefPtr<TCustomRenderProcessHandler> handler = new TCustomRenderProcessHandler;
+    handler->OnWebKitInitialized();
+    FForm->crm->Browser()->GetMainFrame()->LoadURL(PortalUrl(QStringLiteral("/next.html")).toStdU16String());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return MainView()->url().path() == u"/next.html" &&
+                 Evaluate(MainView(), QStringLiteral("document.readyState === 'complete' && !!window.early"))
+                     .toBool();
+        },
+        kTimeoutMs));
+    CountingExtension::Calls.clear();
+    QCOMPARE(ParseObject(Evaluate(MainView(), QStringLiteral("window.early"))).value(u"greeting").toString(),
+             kGreeting);
+    QCOMPARE(
+        Evaluate(MainView(), QStringLiteral("[typeof app, Object.keys(app).join(), app.hello()].join('|')"))
+            .toString(),
+        QStringLiteral("object|hello|") + kGreeting);
+    QCOMPARE(CountingExtension::Calls, QStringList());
+  }
+};
+
+int main(int argc, char** argv) {
+  // Before the engine starts (in every process, as the static initialisation does): the
+  // application's handler with a record of what reached it.
+  CefRenderProcessHandlerInstance = new CountingRenderProcessHandler;
+  return RunMappedEngineTest(argc, argv, {}, [](quint16 port, int testArgc, char** testArgv) {
+    TestExtension test(port);
+    return QTest::qExec(&test, testArgc, testArgv);
+  });
+}
+
+#include "TestExtension.moc"
