@@ -78,16 +78,20 @@ void EngineView::contextMenuEvent(QContextMenuEvent* event) {
     shown->setData(item.CommandId);
   }
   auto chosen = std::make_shared<bool>(false);
-  connect(menu, &QMenu::triggered, this, [=](QAction* shown) {
+  connect(menu, &QMenu::triggered, this, [=, this](QAction* shown) {
     *chosen = true;
     const int commandId = shown->data().toInt();
-    CefRefPtr<EngineBrowser> b = browser;
-    bool handled = false;
-    if (handler && !b->IsClosed())
-      handled = handler->OnContextMenuCommand(b, frame, params, commandId, 0);
-    if (handled || b->IsClosed()) return;
-    if (const EngineMenuModel::Item* item = model->Find(commandId); item && item->Action)
-      item->Action->trigger();
+    // The command runs once the menu has finished with the click: a client that processes
+    // window messages meanwhile would otherwise delete the menu under its own event handler.
+    QTimer::singleShot(0, this, [=] {
+      CefRefPtr<EngineBrowser> b = browser;
+      bool handled = false;
+      if (handler && !b->IsClosed())
+        handled = handler->OnContextMenuCommand(b, frame, params, commandId, 0);
+      if (handled || b->IsClosed()) return;
+      if (const EngineMenuModel::Item* item = model->Find(commandId); item && item->Action)
+        item->Action->trigger();
+    });
   });
   connect(menu, &QMenu::aboutToHide, this, [=, this] {
     // The chosen item is reported after the menu hides; wait for it before calling it dismissed.

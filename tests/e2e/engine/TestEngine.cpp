@@ -419,7 +419,8 @@ function viaFrame() {
     const int commandId = first->data().toInt();
     first->trigger();
     menu->close();
-    QVERIFY(FClient->Events.contains(QStringLiteral("command %1").arg(commandId)));
+    // The command reaches the client once the menu is done with the click.
+    QVERIFY(pumpUntil([&] { return FClient->Events.contains(QStringLiteral("command %1").arg(commandId)); }));
     FClient->MenuIndexToRemove = -1;
   }
 
