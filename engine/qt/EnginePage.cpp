@@ -9,8 +9,10 @@
 #include "EngineView.h"
 
 EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowser* browser, QObject* parent)
-    : QWebEnginePage(profile, parent), FBrowser(browser) {
-  setUrlRequestInterceptor(new EngineRequestInterceptor(browser, this));
+    : QWebEnginePage(profile, parent),
+      FBrowser(browser),
+      FInterceptor(new EngineRequestInterceptor(browser, this)) {
+  InstallInterceptor();
   connect(this, &QWebEnginePage::loadingChanged, this, &EnginePage::OnLoadingChanged);
   connect(this, &QWebEnginePage::urlChanged, this, &EnginePage::OnUrlChanged);
   connect(this, &QWebEnginePage::titleChanged, this, &EnginePage::OnTitleChanged);
@@ -19,6 +21,8 @@ EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowser* browser, QObje
   connect(this, &QWebEnginePage::certificateError, this, &EnginePage::OnCertificateError);
   connect(this, &QWebEnginePage::windowCloseRequested, this, [this] { FBrowser->Close(true); });
 }
+
+void EnginePage::InstallInterceptor() { setUrlRequestInterceptor(FInterceptor); }
 
 void EnginePage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
   CefRefPtr<EngineBrowser> browser = FBrowser;
@@ -121,6 +125,7 @@ void EnginePage::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   CefRefPtr<EngineBrowser> popup = EngineBrowser::Create(windowInfo, popupClient, QUrl(), true);
   if (!popup || !popup->Page()) return;
   request.openIn(popup->Page());
+  popup->Page()->InstallInterceptor();
 }
 
 QWebEnginePage* EnginePage::createWindow(WebWindowType /*type*/) { return nullptr; }

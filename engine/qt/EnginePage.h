@@ -15,6 +15,9 @@ class EnginePage : public QWebEnginePage {
   // browser outlives the page: the engine keeps it until the view is gone.
   EnginePage(QWebEngineProfile* profile, EngineBrowser* browser, QObject* parent);
   EngineBrowser* Browser() const { return FBrowser; }
+  // The interceptor lives in the page's contents: a pop-up's page needs it again once it has
+  // taken over the new window's contents (openIn).
+  void InstallInterceptor();
 
  protected:
   // Reached only when the pop-up was not opened from newWindowRequested: no window then.
@@ -34,4 +37,5 @@ class EnginePage : public QWebEnginePage {
   void OnCertificateError(const QWebEngineCertificateError& error);
 
   EngineBrowser* FBrowser;
+  QWebEngineUrlRequestInterceptor* FInterceptor;
 };
