@@ -43,12 +43,14 @@ void EngineDownloads::OnDownloadRequested(QWebEngineDownloadRequest* download) {
   download->setDownloadDirectory(target.absolutePath());
   download->setDownloadFileName(target.fileName());
 
+  download->accept();
+  // Qt learns the size only after the start; reported at once, a download of known size would
+  // read as one of unknown size. Its first change of size or state reports it instead.
+  if (download->totalBytes() >= 0) PostUpdate(browser, download);
   auto update = [browser, download] { PostUpdate(browser, download); };
   connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, update);
   connect(download, &QWebEngineDownloadRequest::totalBytesChanged, this, update);
   connect(download, &QWebEngineDownloadRequest::stateChanged, this, update);
-  download->accept();
-  PostUpdate(browser, download);
 }
 
 QString EngineDownloads::AskForPath(const QString& path, QWidget* parent) {
