@@ -17,6 +17,15 @@ const char* const kRuntime = R"JS(
 var __G = globalThis, __prompt = __G.prompt, __stringify = JSON.stringify, __parse = JSON.parse;
 var __apply = Reflect.apply;
 var __ids = new WeakMap();
+// Ids of native values this page no longer holds; the next call hands them back.
+var __released = [];
+var __registry = typeof FinalizationRegistry === "function"
+    ? new FinalizationRegistry(function (id) { __released.push(id); }) : null;
+var __register = __registry ? FinalizationRegistry.prototype.register : null;
+function __hold(v, id) {
+  __ids.set(v, id);
+  if (__registry) __apply(__register, __registry, [v, id]);
+}
 function __ser(v) {
   if (v === undefined) return {t: "u"};
   if (v === null) return {t: "n"};
@@ -42,12 +51,12 @@ function __mat(r) {
     case "f": {
       var f = function() { return __call({f: r.id}, this, arguments); };
       Object.defineProperty(f, "name", {value: r.name});
-      __ids.set(f, r.id);
+      __hold(f, r.id);
       return f;
     }
     case "o": {
       var o = {};
-      __ids.set(o, r.id);
+      __hold(o, r.id);
       for (var i = 0; i < r.m.length; i++) o[r.m[i].k] = __mat(r.m[i].v);
       return o;
     }
@@ -60,6 +69,10 @@ function __call(target, self, args) {
   for (var i = 0; i < args.length; i++) list.push(__ser(args[i]));
   target.recv = __recv(self);
   target.args = list;
+  if (__released.length) {
+    target.rel = __released;
+    __released = [];
+  }
   // Not __prompt.call: a page may have replaced Function.prototype.call and would see the marker.
   var answer = __apply(__prompt, __G, [__MARK, __stringify(target)]);
   if (answer === null || answer === undefined) return undefined;
@@ -102,7 +115,6 @@ void EngineScriptBridge::Attach(QWebEngineProfile* profile) {
 void EngineScriptBridge::Reset() {
   FProfiles.clear();
   FValues.clear();
-  FValueOrder.clear();
 }
 
 void EngineScriptBridge::Install(int extensionIndex) {
@@ -166,6 +178,9 @@ bool EngineScriptBridge::HandlePrompt(const QString& message, const QString& def
 }
 
 QJsonObject EngineScriptBridge::Call(const QJsonObject& request) {
+  for (const QJsonValue& id : request.value(QStringLiteral("rel")).toArray())
+    FValues.erase(static_cast<qint64>(id.toDouble(-1)));
+
   CefRefPtr<CefV8Handler> handler;
   CefString name;
   if (request.contains(QStringLiteral("x"))) {
@@ -263,13 +278,11 @@ QJsonObject EngineScriptBridge::ToJson(CefRefPtr<CefV8Value> value, int depth) {
 }
 
 qint64 EngineScriptBridge::Keep(CefRefPtr<CefV8Value> value) {
-  // Pages may read objects without end; the oldest are forgotten (calls on them go unhandled).
-  while (FValueOrder.size() >= kMaxLiveValues) {
-    FValues.erase(FValueOrder.front());
-    FValueOrder.pop_front();
-  }
+  // Pages hand back what they no longer hold, but a page may also hold objects without end (or
+  // be gone before it could hand them back): beyond the limit the oldest are forgotten, and
+  // calls on them go unhandled. Ids grow, so the oldest comes first.
+  while (FValues.size() >= kMaxLiveValues) FValues.erase(FValues.begin());
   const qint64 id = FNextId++;
   FValues.emplace(id, value);
-  FValueOrder.push_back(id);
   return id;
 }

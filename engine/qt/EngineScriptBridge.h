@@ -4,7 +4,6 @@
 // accident. Native handlers run here, on the main thread.
 #pragma once
 
-#include <deque>
 #include <map>
 #include <vector>
 
@@ -62,6 +61,5 @@ class EngineScriptBridge {
   std::vector<QPointer<QWebEngineProfile>> FProfiles;
   // Native objects and functions handed to pages, by the id the page holds.
   std::map<qint64, CefRefPtr<CefV8Value>> FValues;
-  std::deque<qint64> FValueOrder;
   qint64 FNextId = 1;
 };

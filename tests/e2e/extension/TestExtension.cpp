@@ -4,10 +4,13 @@
 // against pages that forge its messages or look for its marker; the sandboxed-frame limit; and
 // page prompts that are not bridge calls.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
@@ -17,7 +20,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "CountingRenderProcessHandler.h"
 #include "E2eEnvironment.h"
@@ -93,13 +98,35 @@ QStringList Strings(const QJsonValue& value) {
 }
 
 // The value of a script expression in a view's main frame; invalid when no answer came.
+// Waits in an event loop of its own: QTest's waiting sleeps between rounds, which would make
+// every native call of the page (a round trip through this thread) wait for it.
 QVariant Evaluate(QWebEngineView* view, const QString& script, int timeoutMs = kTimeoutMs) {
   if (!view) return {};
-  // The answer may come after this call gave up: it must not write into a dead frame.
+  // The answer may come after this call gave up: it must not touch a finished wait.
   auto answer = std::make_shared<std::optional<QVariant>>();
-  view->page()->runJavaScript(script, [answer](const QVariant& value) { *answer = value; });
-  if (!QTest::qWaitFor([&] { return answer->has_value(); }, timeoutMs)) return {};
-  return **answer;
+  auto waiting = std::make_shared<QPointer<QEventLoop>>();
+  QEventLoop loop;
+  *waiting = &loop;
+  view->page()->runJavaScript(script, [answer, waiting](const QVariant& value) {
+    *answer = value;
+    if (*waiting) (*waiting)->quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  if (!answer->has_value()) loop.exec();
+  return answer->value_or(QVariant());
+}
+
+// Waits until `done`, handling events without QTest's pauses between rounds.
+bool Until(const std::function<bool()>& done, int timeoutMs = kTimeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
 }
 
 // Watches for dialogs of this process (the engine's prompt dialog among them): notes each one
@@ -732,6 +759,30 @@ class TestExtension : public QObject {
     QCOMPARE(CountingExtension::Calls, QStringList());
   }
 
+  // An object that a page holds stays usable however many reads follow, as long as the page
+  // lets go of the others: here more reads than the bridge keeps objects for, with collections
+  // in between.
+  void heldObjectAfterManyReads() {
+    Run(Frame::Main, QStringLiteral(R"(
+      window.held = undefined;
+      var a = app, h = a.hello, rounds = 0;
+      (function more() {
+        for (var i = 0; i < 1000; i++) app;
+        if (++rounds < 11) {
+          gc();
+          setTimeout(more, 20);
+          return;
+        }
+        window.held = JSON.stringify({method: a.hello(), detached: h.call(a)});
+      })();
+      return 0;)"));
+    QVERIFY(Until([&] { return Run(Frame::Main, QStringLiteral("return window.held;"), 3000).isValid(); },
+                  60000));
+    const QJsonObject r = RunJson(Frame::Main, QStringLiteral("return window.held;"));
+    QCOMPARE(r.value(u"method").toString(), kGreeting);
+    QCOMPARE(r.value(u"detached").toString(), kGreeting);
+  }
+
   // The application's own handler registers the same `app`: registered now, it serves the
   // documents created from now on (here the main window's next page), with the counting
   // handler out of the way.
@@ -761,7 +812,12 @@ int main(int argc, char** argv) {
   // Before the engine starts (in every process, as the static initialisation does): the
   // application's handler with a record of what reached it.
   CefRenderProcessHandlerInstance = new CountingRenderProcessHandler;
-  return RunMappedEngineTest(argc, argv, {}, [](quint16 port, int testArgc, char** testArgv) {
+  // Pages may ask for a garbage collection (gc()).
+  std::vector<char*> arguments(argv, argv + argc);
+  char exposeGc[] = "--js-flags=--expose-gc";
+  arguments.push_back(exposeGc);
+  arguments.push_back(nullptr);
+  return RunMappedEngineTest(argc + 1, arguments.data(), {}, [](quint16 port, int testArgc, char** testArgv) {
     TestExtension test(port);
     return QTest::qExec(&test, testArgc, testArgv);
   });
