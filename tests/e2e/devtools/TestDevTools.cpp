@@ -103,6 +103,9 @@ class TestDevTools : public QObject {
     QVERIFY2(!seen.isEmpty(), output.constData());
     qInfo("client: %s", output.constData());
     QCOMPARE(seen.value(u"pathname").toString(), kLoginPath);
+    // The client's own page list has the portal page (not only its raw target list): pages of
+    // a named browser context are not skipped.
+    QCOMPARE(seen.value(u"via").toString(), QStringLiteral("pages"));
     QCOMPARE(seen.value(u"host").toString(), E2e::portalHost());
     QCOMPARE(seen.value(u"readyState").toString(), QStringLiteral("complete"));
     QCOMPARE(seen.value(u"sum").toInt(), 6);
