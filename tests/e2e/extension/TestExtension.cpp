@@ -67,6 +67,8 @@ window.addEventListener("message", function (e) {
                                   R"(<p id="p">main</p>
 <iframe id="child" src="/child.html"></iframe>
 <iframe id="sandboxed" sandbox="allow-scripts" src="/sandboxed.html"></iframe>
+<iframe id="srcdoc" srcdoc="<p>inline</p>)" +
+                                      kEarly + R"("></iframe>
 <script>
 var blank = document.createElement("iframe");
 blank.id = "blank";
@@ -161,8 +163,22 @@ class DialogWatcher : public QObject {
   QTimer FTimer;
 };
 
-// Frames of the table. Child and Blank are frames of the main window's page.
-enum class Frame { Main, Child, Blank, Popup, SameSite, OtherSite };
+// Frames of the table. Child, Blank and Srcdoc are frames of the main window's page.
+enum class Frame { Main, Child, Blank, Srcdoc, Popup, SameSite, OtherSite };
+
+// The element of the main window's page that holds the frame; none for a window's main frame.
+const char* ElementOf(Frame frame) {
+  switch (frame) {
+    case Frame::Child:
+      return "child";
+    case Frame::Blank:
+      return "blank";
+    case Frame::Srcdoc:
+      return "srcdoc";
+    default:
+      return nullptr;
+  }
+}
 
 const char* FrameName(Frame frame) {
   switch (frame) {
@@ -172,6 +188,8 @@ const char* FrameName(Frame frame) {
       return "child frame";
     case Frame::Blank:
       return "frame created by script";
+    case Frame::Srcdoc:
+      return "inline frame (srcdoc)";
     case Frame::Popup:
       return "pop-up";
     case Frame::SameSite:
@@ -233,6 +251,7 @@ class TestExtension : public QObject {
       case Frame::Main:
       case Frame::Child:
       case Frame::Blank:
+      case Frame::Srcdoc:
         return MainView();
       case Frame::Popup:
         return PopupShowing(PortalUrl(QStringLiteral("/popup.html")));
@@ -253,6 +272,8 @@ class TestExtension : public QObject {
         return PortalUrl(QStringLiteral("/child.html"));
       case Frame::Blank:
         return QStringLiteral("about:blank");
+      case Frame::Srcdoc:
+        return QStringLiteral("about:srcdoc");
       case Frame::Popup:
         return PortalUrl(QStringLiteral("/popup.html"));
       case Frame::SameSite:
@@ -278,11 +299,10 @@ class TestExtension : public QObject {
   // Runs a function body in the frame (as global code of that frame) and returns its result.
   QVariant Run(Frame frame, const QString& body, int timeoutMs = kTimeoutMs) const {
     const QString call = QStringLiteral("(function () {\n%1\n})()").arg(body);
-    QString script = call;
-    if (frame == Frame::Child || frame == Frame::Blank)
-      script = QStringLiteral("document.getElementById(%1).contentWindow.eval(%2)")
-                   .arg(JsString(frame == Frame::Child ? QStringLiteral("child") : QStringLiteral("blank")),
-                        JsString(call));
+    const char* element = ElementOf(frame);
+    const QString script = element ? QStringLiteral("document.getElementById('%1').contentWindow.eval(%2)")
+                                         .arg(QLatin1String(element), JsString(call))
+                                   : call;
     return Evaluate(ViewOf(frame), script, timeoutMs);
   }
   QJsonObject RunJson(Frame frame, const QString& body) const { return ParseObject(Run(frame, body)); }
@@ -293,7 +313,7 @@ class TestExtension : public QObject {
            Run(Frame::Main, QStringLiteral("return app.hello();")).toString() == kGreeting;
   }
 
-  static constexpr Frame kFrames[] = {Frame::Main,  Frame::Child,    Frame::Blank,
+  static constexpr Frame kFrames[] = {Frame::Main,  Frame::Child,    Frame::Blank,    Frame::Srcdoc,
                                       Frame::Popup, Frame::SameSite, Frame::OtherSite};
 
   static void AddFrameRows() {
