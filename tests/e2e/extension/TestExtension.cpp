@@ -1,8 +1,12 @@
 // The page extension on the real engine, with the window in this process: the global `app` in
-// the main frame, a child frame, a pop-up and pages reached by navigation; each native call as
+// the main frame, child frames, a pop-up and pages reached by navigation; each native call as
 // the extension's handler saw it; the renderer's answer to process messages; the script bridge
 // against pages that forge its messages or look for its marker; the sandboxed-frame limit; and
 // page prompts that are not bridge calls.
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,9 +24,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
-#include <functional>
-#include <memory>
-#include <vector>
 
 #include "CountingRenderProcessHandler.h"
 #include "E2eEnvironment.h"
@@ -57,7 +58,8 @@ QByteArray Page(const QByteArray& title, const QByteArray& head, const QByteArra
 }
 
 // The main window's page: a child frame, a frame sandboxed without allow-modals (which reports
-// what it sees to its parent), and a frame created by script (about:blank).
+// what it sees to its parent), an inline (srcdoc) frame and a frame created by script
+// (about:blank).
 const QByteArray kMainPage = Page("Main", R"(<script>
 window.sandboxReports = [];
 window.addEventListener("message", function (e) {
@@ -557,6 +559,8 @@ class TestExtension : public QObject {
       if (how == 2) message->GetArgumentList()->SetString(0, u"text");
       FForm->crm->Browser()->SendProcessMessage(PID_RENDERER, message);
     }
+    // Delivered later, through the engine's queue, never inside the sender's call.
+    QCOMPARE(CountingRenderProcessHandler::Messages, QStringList());
     QVERIFY(QTest::qWaitFor([] { return !CountingRenderProcessHandler::Messages.isEmpty(); }, kTimeoutMs));
     QTest::qWait(kQuietMs);
     QCOMPARE(CountingRenderProcessHandler::Messages, QStringList{received});
@@ -661,9 +665,7 @@ class TestExtension : public QObject {
     DialogWatcher dialogs;
     const QJsonObject r = RunJson(Frame::Main, prelude + QStringLiteral(R"(
       var message = %1, request = %2;
-      window.forgedAnswered = false;
       var answer = prompt(message, request);
-      window.forgedAnswered = true;
       return JSON.stringify({own: own, reply: answer === null ? "null" : answer});)")
                                                              .arg(message, request));
     QVERIFY2(r.value(u"own").toDouble() > 0, "the prelude got no object from the bridge");
