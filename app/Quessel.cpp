@@ -1,7 +1,5 @@
 #include "Quessel.h"
 
-#include <memory>
-
 #include <QApplication>
 #include <QTimer>
 
@@ -22,6 +20,11 @@ struct StaticInitialisation {
   }
 } staticInitialisation;
 
+// Declares the `local` scheme to the engine (every process asks for it).
+void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
+  registrar->AddCustomScheme(u"local", true, true, false);
+}
+
 void RunMainWindow(int& argc, char** argv) {
   CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
 
@@ -39,15 +42,15 @@ void RunMainWindow(int& argc, char** argv) {
 
 }  // namespace
 
-void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
-  registrar->AddCustomScheme(u"local", true, true, false);
-}
-
-int RunQuessel(int argc, char** argv) {
+void SetEngineStartSettings(int argc, char** argv) {
   CefSetMainArgs(argc, argv);
   CefCache = u"cache";
   CefOnRegisterCustomSchemes = RegisterLocalScheme;
   CefSingleProcess = false;
+}
+
+int RunQuessel(int argc, char** argv) {
+  SetEngineStartSettings(argc, argv);
 
   int exitCode = 0;
   try {

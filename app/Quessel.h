@@ -3,8 +3,6 @@
 // The program's entry routine, for every process role; returns the process exit code.
 int RunQuessel(int argc, char** argv);
 
-// Declares the `local` scheme to the engine (every process asks for it).
-class CefSchemeRegistrar;
-template <class T>
-class CefRefPtr;
-void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar);
+// The entry routine's engine settings (main arguments, cache folder, the `local` scheme
+// declaration, separate processes), made before the engine starts.
+void SetEngineStartSettings(int argc, char** argv);

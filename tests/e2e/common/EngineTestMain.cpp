@@ -52,10 +52,7 @@ int RunEngineTest(int argc, char** argv, const std::function<int(int, char**)>& 
   }
 
   // quessel's entry routine (the static initialisation is linked in with Quessel.cpp).
-  CefSetMainArgs(int(EngineArgv.size()) - 1, EngineArgv.data());
-  CefCache = u"cache";
-  CefOnRegisterCustomSchemes = RegisterLocalScheme;
-  CefSingleProcess = false;
+  SetEngineStartSettings(int(EngineArgv.size()) - 1, EngineArgv.data());
   try {
     if (!CefLoadLib()) {
       CefUnloadLib();
