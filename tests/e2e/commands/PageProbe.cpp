@@ -31,7 +31,10 @@ QWebEngineView* ViewOf(CefRefPtr<CefBrowser> browser) {
 }
 
 QVariant Evaluate(CefRefPtr<CefBrowser> browser, const QString& script, int timeoutMs) {
-  QWebEngineView* view = ViewOf(browser);
+  return Evaluate(ViewOf(browser), script, timeoutMs);
+}
+
+QVariant Evaluate(QWebEngineView* view, const QString& script, int timeoutMs) {
   if (!view) return {};
   // The answer may come after this call gave up: it must not write into a dead frame.
   auto answer = std::make_shared<std::optional<QVariant>>();
@@ -40,7 +43,7 @@ QVariant Evaluate(CefRefPtr<CefBrowser> browser, const QString& script, int time
   return **answer;
 }
 
-std::optional<QString> Content(CefRefPtr<CefBrowser> browser, bool source) {
+std::optional<QString> Content(CefRefPtr<CefBrowser> browser, bool source, int timeoutMs) {
   auto content = std::make_shared<std::optional<QString>>();
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
   if (!frame) return std::nullopt;
@@ -48,7 +51,7 @@ std::optional<QString> Content(CefRefPtr<CefBrowser> browser, bool source) {
     frame->GetSource(new ContentCapture(content));
   else
     frame->GetText(new ContentCapture(content));
-  (void)RunUntil([&] { return content->has_value(); }, kTimeoutMs);
+  (void)RunUntil([&] { return content->has_value(); }, timeoutMs);
   return *content;
 }
 

@@ -20,8 +20,9 @@ constexpr int kTimeoutMs = 20000;
 QWebEngineView* ViewOf(CefRefPtr<CefBrowser> browser);
 // The value of a script expression in the main frame; invalid when no answer came.
 QVariant Evaluate(CefRefPtr<CefBrowser> browser, const QString& script, int timeoutMs = kTimeoutMs);
+QVariant Evaluate(QWebEngineView* view, const QString& script, int timeoutMs = kTimeoutMs);
 // The main frame's source (GetSource) or text (GetText), as the engine delivers it.
-std::optional<QString> Content(CefRefPtr<CefBrowser> browser, bool source);
+std::optional<QString> Content(CefRefPtr<CefBrowser> browser, bool source, int timeoutMs = kTimeoutMs);
 // The body the attached page's main document was served with (DevTools protocol).
 std::optional<QString> ServedDocument(CdpClient& client, QString* error);
 

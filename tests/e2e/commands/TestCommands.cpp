@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -29,6 +31,7 @@
 #include "EngineTestMain.h"
 #include "FixtureCertificate.h"
 #include "FixtureServer.h"
+#include "ListeningSockets.h"
 #include "MappedEngineTestMain.h"
 #include "PageProbe.h"
 #include "RunUntil.h"
@@ -119,23 +122,23 @@ class TestCommands : public QObject {
   QVariant Evaluate(const QString& script) const { return PageProbe::Evaluate(Browser(), script); }
 
   // A load of the main frame that ended after `endsBefore` loads had ended, showing url.
-  bool WaitLoaded(int endsBefore, const QString& url) {
+  bool WaitLoaded(int endsBefore, const QString& url, int timeoutMs = kTimeoutMs) {
     const bool loaded = RunUntil(
-        [&] { return FLoadEnds > endsBefore && !FForm->Loading() && CurrentUrl() == url; }, kTimeoutMs);
+        [&] { return FLoadEnds > endsBefore && !FForm->Loading() && CurrentUrl() == url; }, timeoutMs);
     if (!loaded)
       qWarning().noquote() << "no end of a load of" << url << "; shown:" << CurrentUrl()
                            << "loading:" << FForm->Loading() << "addresses:" << FAddresses.join(u' ');
     return loaded;
   }
-  bool Show(const QString& url) {
+  bool Show(const QString& url, int timeoutMs = kTimeoutMs) {
     const int ends = FLoadEnds;
     Browser()->GetMainFrame()->LoadURL(url.toStdU16String());
-    return WaitLoaded(ends, url);
+    return WaitLoaded(ends, url, timeoutMs);
   }
-  bool Run(TAction* action, const QString& url) {
+  bool Run(TAction* action, const QString& url, int timeoutMs = kTimeoutMs) {
     const int ends = FLoadEnds;
     if (!action->Execute()) return false;
-    return WaitLoaded(ends, url);
+    return WaitLoaded(ends, url, timeoutMs);
   }
   bool Click(QToolButton* button, const QString& url) {
     const int ends = FLoadEnds;
@@ -150,6 +153,39 @@ class TestCommands : public QObject {
       seen << (log[i].query.isEmpty() ? log[i].path : log[i].path + u'?' + log[i].query);
     return seen;
   }
+  // The DevTools port is this process's: another program on it would answer for its own pages.
+  static bool ServesDevTools() {
+    return RunUntil([] {
+      return ListeningSockets::owners(CdpClient::kPort) == QList<qint64>{QCoreApplication::applicationPid()};
+    }, kTimeoutMs);
+  }
+  static QString DevToolsOwners() {
+    QStringList owners;
+    for (const qint64 pid : ListeningSockets::owners(CdpClient::kPort)) owners << QString::number(pid);
+    return QStringLiteral("port %1 is held by %2, not by this process (%3)")
+        .arg(CdpClient::kPort).arg(owners.join(u' ')).arg(QCoreApplication::applicationPid());
+  }
+  // The document the shown page was served with. The DevTools session may have been dropped
+  // by a change of renderer, and the body may not be at hand in the first moment after a
+  // load: then attach again and ask again.
+  std::optional<QString> Served(QString* error) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const std::optional<QString> document = PageProbe::ServedDocument(FCdp, error);
+      if (document && !document->isEmpty()) return document;
+      qWarning().noquote() << "DevTools: no served document yet (" << (document ? "empty" : *error)
+                           << "), asking again";
+      RunFor(200);
+      if (!document) {
+        if (!ServesDevTools()) {
+          *error = DevToolsOwners();
+          return std::nullopt;
+        }
+        const QString shown = CurrentUrl();
+        if (!FCdp.attachToPage([&](const QString& url) { return url == shown; }, kTimeoutMs)) *error = FCdp.errorString();
+      }
+    }
+    return std::nullopt;
+  }
   FixtureServer& ServerFor(const QUrl& url) { return url.scheme() == u"https" ? FTls : FPortal; }
 
  private slots:
@@ -163,6 +199,9 @@ class TestCommands : public QObject {
     FPortal.route(QStringLiteral("/markup.html"), FixtureRoute::html(kMarkupPage));
     FPortal.route(QStringLiteral("/empty.html"), FixtureRoute::html("<!DOCTYPE html><title></title>"));
     FPortal.route(QStringLiteral("/watched.html"), FixtureRoute::html(kWatchedPage));
+    FixtureRoute noScript = FixtureRoute::html(Page("No script"));
+    noScript.headers << std::pair<QByteArray, QByteArray>("Content-Security-Policy", "script-src 'none'");
+    FPortal.route(QStringLiteral("/noscript.html"), noScript);
     FixtureRoute nothing;
     nothing.status = 204;
     nothing.reason = "No Content";
@@ -197,6 +236,7 @@ class TestCommands : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     QVERIFY(Browser());
     QVERIFY(WaitLoaded(0, PortalUrl(kLoginPath)));
+    QVERIFY2(ServesDevTools(), qPrintable(DevToolsOwners()));
     QVERIFY2(FCdp.attachToPage([](const QString& url) { return QUrl(url).path() == kLoginPath; }, kTimeoutMs),
              qPrintable(FCdp.errorString()));
   }
@@ -475,7 +515,7 @@ class TestCommands : public QObject {
     QVERIFY(Run(source ? FForm->actGetSource : FForm->actGetText,
                 source ? QStringLiteral("source://html") : QStringLiteral("source://text")));
     QString error;
-    const std::optional<QString> document = PageProbe::ServedDocument(FCdp, &error);
+    const std::optional<QString> document = Served(&error);
     QVERIFY2(document, qPrintable(error));
     QCOMPARE(*document, (source ? kSourceHead : kTextHead) + Escaped(*content) + kTail);
     for (const QString& piece : served) QVERIFY2(document->contains(piece), qPrintable(piece));
@@ -487,18 +527,25 @@ class TestCommands : public QObject {
   void largeSourceShowsWhole() {
     const qsizetype size = 5 * 1024 * 1024;
     QByteArray letters(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i) letters[i] = FixtureServer::generatedByte(i);
+    // In lines, as sources come.
+    for (qsizetype i = 0; i < size; ++i) letters[i] = i % 80 == 79 ? '\n' : FixtureServer::generatedByte(i);
     FPortal.route(QStringLiteral("/large.html"),
                   FixtureRoute::html(Page("Large", "<div id=\"big\">" + letters + "</div><p>last line</p>")));
     letters.clear();
-    QVERIFY(Show(PortalUrl("/large.html")));
-    const std::optional<QString> content = PageProbe::Content(Browser(), true);
+    // Laying out megabytes of text takes a while on a software-rendered display.
+    constexpr int kLargeMs = 90000;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(Show(PortalUrl("/large.html"), kLargeMs));
+    const std::optional<QString> content = PageProbe::Content(Browser(), true, kLargeMs);
     QVERIFY(content);
     QVERIFY(content->size() > size);
 
-    QVERIFY(Run(FForm->actGetSource, QStringLiteral("source://html")));
+    QVERIFY(Run(FForm->actGetSource, QStringLiteral("source://html"), kLargeMs));
+    qInfo("page and its source view shown in %lld ms", clock.elapsed());
     // The source holds no character reference, so the view shows it character for character.
-    const QString shown = Evaluate(QStringLiteral("document.querySelector('pre').textContent")).toString();
+    const QString shown =
+        PageProbe::Evaluate(Browser(), QStringLiteral("document.querySelector('pre').textContent"), kLargeMs).toString();
     QVERIFY2(shown == *content, qPrintable(QStringLiteral("shown %1 of %2 characters; ends \"%3\"")
                                                .arg(shown.size()).arg(content->size()).arg(shown.right(40))));
     FPortal.route(QStringLiteral("/large.html"), FixtureRoute::html(Page("Large")));
@@ -527,7 +574,7 @@ class TestCommands : public QObject {
     RunFor(kQuietMs);
     QCOMPARE(FLoadStarts, starts);
     QString error;
-    const std::optional<QString> document = PageProbe::ServedDocument(FCdp, &error);
+    const std::optional<QString> document = Served(&error);
     QVERIFY2(document, qPrintable(error));
     QCOMPARE(*document, lastIsSource ? kSourceHead + Escaped(*source) + kTail : kTextHead + Escaped(*text) + kTail);
   }
@@ -537,13 +584,13 @@ class TestCommands : public QObject {
     QVERIFY(Show(PortalUrl("/markup.html")));
     QVERIFY(Run(FForm->actGetSource, QStringLiteral("source://html")));
     QString error;
-    const std::optional<QString> first = PageProbe::ServedDocument(FCdp, &error);
+    const std::optional<QString> first = Served(&error);
     QVERIFY2(first, qPrintable(error));
     const std::optional<QString> content = PageProbe::Content(Browser(), true);
     QVERIFY(content);
 
     QVERIFY(Run(FForm->actGetSource, QStringLiteral("source://html")));
-    const std::optional<QString> second = PageProbe::ServedDocument(FCdp, &error);
+    const std::optional<QString> second = Served(&error);
     QVERIFY2(second, qPrintable(error));
     QVERIFY(*second != *first);
     QCOMPARE(*second, kSourceHead + Escaped(*content) + kTail);
@@ -555,11 +602,12 @@ class TestCommands : public QObject {
   void executeJavaScriptShowsTheAlert_data() {
     QTest::addColumn<QString>("page");
     QTest::newRow("portal page") << "/start.html";
+    QTest::newRow("page whose policy forbids scripts") << "/noscript.html";
     QTest::newRow("text view") << "source://text";
   }
   void executeJavaScriptShowsTheAlert() {
     QFETCH(QString, page);
-    QVERIFY(Show(PortalUrl("/start.html")));
+    QVERIFY(Show(PortalUrl(page.startsWith(u"source:") ? QStringLiteral("/start.html") : page)));
     if (page.startsWith(u"source:")) QVERIFY(Run(FForm->actGetText, page));
     QString text;
     QString kind;
@@ -625,8 +673,12 @@ class TestCommands : public QObject {
     QVERIFY(tools);
     QCOMPARE(tools->objectName(), QStringLiteral("DevTools"));
     QVERIFY(RunUntil([&] { return tools->geometry() == FForm->DevTools->rect(); }, kTimeoutMs));
-    QVERIFY2(RunUntil([&] { return tools->url().scheme() == u"devtools" && !tools->title().isEmpty(); },
-                             kTimeoutMs),
+    // The front end has loaded, with its link to the inspected page.
+    QVERIFY2(RunUntil([&] {
+               return tools->url().scheme() == u"devtools" &&
+                      PageProbe::Evaluate(tools, QStringLiteral("document.readyState + ' ' + typeof InspectorFrontendHost"),
+                                          2000).toString() == u"complete object";
+             }, kTimeoutMs),
              qPrintable(tools->url().toString()));
     // The page's own view keeps covering what is left of the window's browser area.
     QCOMPARE(PageProbe::ViewOf(Browser())->geometry(), FForm->crm->rect());
@@ -764,6 +816,9 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--type=", 7) == 0)
       return RunEngineTest(argc, argv, [](int, char**) { return 0; });
 
+  // Another program's engine on the DevTools port would keep this one's off it.
+  for (int waited = 0; !ListeningSockets::owners(CdpClient::kPort).isEmpty() && waited < 120; ++waited)
+    std::this_thread::sleep_for(std::chrono::seconds(1));
   GPortalPort = E2e::freeLoopbackPort();
   GTlsPort = E2e::freeLoopbackPort();
   for (int tries = 0; GTlsPort == GPortalPort && tries < 10; ++tries) GTlsPort = E2e::freeLoopbackPort();
