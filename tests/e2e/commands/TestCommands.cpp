@@ -87,16 +87,10 @@ new MutationObserver(m => { window.mutations += m.length; })
   .observe(document, {subtree: true, childList: true, attributes: true, characterData: true});
 </script></body></html>)";
 
-// The first half-second of a command's aftermath: closes whatever dialog shows up then.
-QString CloseDialogs() {
-  QStringList closed;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
-      closed << QString::fromLatin1(dialog->metaObject()->className());
-      dialog->reject();
-    }
-  }
-  return closed.join(u' ');
+// Rejects every dialog shown: no dialog left unanswered may hang the run.
+void CloseDialogs() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
 }
 
 }  // namespace
@@ -162,6 +156,9 @@ class TestCommands : public QObject {
   static QString DevToolsOwners() {
     QStringList owners;
     for (const qint64 pid : ListeningSockets::owners(CdpClient::kPort)) owners << QString::number(pid);
+    if (owners.isEmpty())
+      return QStringLiteral("nobody listens on port %1: the engine could not take it when it started "
+                            "(another program held it then)").arg(CdpClient::kPort);
     return QStringLiteral("port %1 is held by %2, not by this process (%3)")
         .arg(CdpClient::kPort).arg(owners.join(u' ')).arg(QCoreApplication::applicationPid());
   }
@@ -384,28 +381,36 @@ class TestCommands : public QObject {
   // to "R" and reloads.
   void loadsWithoutANewDocumentEnd_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown");  // the address afterwards
-    QTest::newRow("fragment of the page shown") << PortalUrl("/one.html#part") << PortalUrl("/one.html#part");
-    QTest::newRow("no content") << PortalUrl("/nocontent") << PortalUrl("/one.html");
-    QTest::newRow("same address again") << PortalUrl("/one.html") << PortalUrl("/one.html");
+    QTest::addColumn<QString>("shown");         // the address afterwards
+    QTest::addColumn<bool>("sameDocument");     // the document before stays
+    QTest::newRow("fragment of the page shown") << PortalUrl("/one.html#part") << PortalUrl("/one.html#part") << true;
+    QTest::newRow("no content") << PortalUrl("/nocontent") << PortalUrl("/one.html") << true;
+    QTest::newRow("same address again") << PortalUrl("/one.html") << PortalUrl("/one.html") << false;
   }
   void loadsWithoutANewDocumentEnd() {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
+    QFETCH(bool, sameDocument);
     QVERIFY(Show(PortalUrl("/one.html")));
     Evaluate(QStringLiteral("window.marker = 'still here'"));
     FForm->Panel1->show();
     FForm->edAddress->setText(typed);
+    const qsizetype requested = FPortal.requestsFor(QUrl(typed).path()).size();
     QTest::keyClick(FForm->edAddress, Qt::Key_Return);
-    QVERIFY2(RunUntil([&] { return CurrentUrl() == shown && !FForm->Loading(); }, kTimeoutMs),
+    QVERIFY2(RunUntil([&] { return FPortal.requestsFor(QUrl(typed).path()).size() > requested || sameDocument; },
+                      kTimeoutMs), "no request");
+    QVERIFY2(RunUntil([&] {
+               return CurrentUrl() == shown && !FForm->Loading() &&
+                      Evaluate(QStringLiteral("String(window.marker)")).toString() ==
+                          (sameDocument ? u"still here" : u"undefined");
+             }, kTimeoutMs),
              qPrintable(QStringLiteral("%1, loading %2").arg(CurrentUrl()).arg(FForm->Loading())));
     RunFor(kQuietMs);
     QVERIFY(!FForm->Loading());
     QVERIFY(RunUntil([&] { return FForm->SpeedButton4->text() == u"R"; }, kTimeoutMs));
-    if (typed != shown) QCOMPARE(Evaluate(QStringLiteral("window.marker")).toString(), QStringLiteral("still here"));
-    const qsizetype requested = FPortal.requestsFor("/one.html").size();
+    const qsizetype reloaded = FPortal.requestsFor(QStringLiteral("/one.html")).size();
     QVERIFY(Click(FForm->SpeedButton4, shown));
-    QCOMPARE(FPortal.requestsFor("/one.html").size(), requested + 1);
+    QCOMPARE(FPortal.requestsFor(QStringLiteral("/one.html")).size(), reloaded + 1);
   }
 
   // Zoom steps of 0.5 from the level the engine reports; the page is drawn at 1.2^level, within
