@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kTimeoutMs = 20000;
+constexpr int kToolsTimeoutMs = 60000;
 
 const QByteArray kMenuPage =
     "<!DOCTYPE html><title>Menu</title><style>body { margin: 0; height: 100vh }</style>"
@@ -143,13 +144,14 @@ void TestEvents::inspectElementOpensTheToolsInThePane() {
   QCOMPARE(tools->geometry(), FForm->DevTools->rect());
   QCOMPARE(MainView()->page()->devToolsPage(), tools->page());
   QVERIFY(shownMenu() == nullptr);
-  // The tools' element tree has the clicked link selected.
+  // The tools' element tree has the clicked link selected. Here, their front end takes some
+  // 17 s to show any tree (a plain QWebEngineView's tools as well).
   QString selected;
   QVERIFY2(QTest::qWaitFor([&] {
     // The tree breaks its text with zero-width spaces.
     selected = RunScript(tools, kSelectedElement).toString().remove(QChar(0x200B));
     return selected.startsWith(u"<a id=\"link\"");
-  }, kTimeoutMs), qPrintable(selected));
+  }, kToolsTimeoutMs), qPrintable(selected));
 
   FForm->DevTools->CloseDevTools(FForm->crm->Browser());
   FForm->Splitter->hide();

@@ -1,5 +1,7 @@
 // Requests to the host "home" reach the search host; requests with certificate errors are
 // cancelled without a word.
+#include <algorithm>
+
 #include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
@@ -136,14 +138,23 @@ void TestEvents::certificateErrorsAreRefusedSilently() {
       return e.kind == u"loadend" && (e.browserId != mainId) == popup;
     });
   };
+  // A navigation that failed ends without an HTTP status.
+  auto failed = [&](bool popup) {
+    const QList<WindowEvent> ends = FLog->eventsOf("loadend");
+    return std::all_of(ends.begin(), ends.end(), [&](const WindowEvent& e) {
+      return (e.browserId != mainId) != popup || e.text == u"0";
+    });
+  };
   if (kind == u"page") {
     FForm->crm->Load(TlsUrl("/secure.html"));
     QVERIFY2(QTest::qWaitFor([&] { return loadEnded(false); }, kTimeoutMs), qPrintable(FLog->describe()));
+    QVERIFY2(failed(false), qPrintable(FLog->describe()));
     QVERIFY(!FForm->Loading());
   } else if (kind == u"pop-up") {
     QWebEngineView* popup = OpenPopup(TlsUrl("/secure.html"));
     QVERIFY(popup);
     QVERIFY2(QTest::qWaitFor([&] { return loadEnded(true); }, kTimeoutMs), qPrintable(FLog->describe()));
+    QVERIFY2(failed(true), qPrintable(FLog->describe()));
   } else {
     const QString prefix = kind == u"iframe" ? QStringLiteral("frame") : QStringLiteral("image");
     FForm->crm->Load(Url("/secure-embedding.html"));
