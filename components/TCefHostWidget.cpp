@@ -48,3 +48,16 @@ void TCefHostWidget::paintEvent(QPaintEvent* event) {
 void TCefHostWidget::FitHostedWindow() {
   if (QWidget* hosted = HostedWindow()) hosted->setGeometry(ClientRect());
 }
+
+CefWindowInfo TCefHostWidget::ChildWindowInfo(const CefString& windowName) {
+  CefWindowInfo windowInfo;
+  windowInfo.parent_window = static_cast<QWidget*>(this);
+  windowInfo.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP;
+  const QRect client = ClientRect();
+  windowInfo.x = client.x();
+  windowInfo.y = client.y();
+  windowInfo.width = client.width();
+  windowInfo.height = client.height();
+  windowInfo.window_name = windowName;
+  return windowInfo;
+}

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include "cef_types.h"
+
 class TCefHostWidget : public QWidget {
   Q_OBJECT
 
@@ -23,6 +25,10 @@ class TCefHostWidget : public QWidget {
   void focusInEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+
+  // The engine's description of a window hosted here: a visible child covering the client
+  // rectangle, named windowName.
+  CefWindowInfo ChildWindowInfo(const CefString& windowName = CefString());
 
   // Moves and sizes the hosted window to the client rectangle (stacking order unchanged).
   void FitHostedWindow();

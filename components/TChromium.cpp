@@ -38,15 +38,7 @@ void TChromium::CreateBrowser() {
   if (FBrowserCreationTried) return;
   FBrowserCreationTried = true;
 
-  CefWindowInfo windowInfo;
-  windowInfo.parent_window = static_cast<QWidget*>(this);
-  windowInfo.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP;
-  const QRect client = ClientRect();
-  windowInfo.x = client.x();
-  windowInfo.y = client.y();
-  windowInfo.width = client.width();
-  windowInfo.height = client.height();
-
+  const CefWindowInfo windowInfo = ChildWindowInfo();
   const CefBrowserSettings settings;
   FBrowser = CefBrowserHostCreateBrowserSync(windowInfo, FHandler.get(), CefString(), settings);
   if (!FBrowser) return;

@@ -13,15 +13,7 @@ QWidget* TChromiumDevTools::HostedWindow() const {
 void TChromiumDevTools::ShowDevTools(CefRefPtr<CefBrowser> browser,
                                      const CefPoint* inspectElementAt) {
   if (!browser) return;
-  CefWindowInfo windowInfo;
-  windowInfo.parent_window = static_cast<QWidget*>(this);
-  windowInfo.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP;
-  const QRect client = ClientRect();
-  windowInfo.x = client.x();
-  windowInfo.y = client.y();
-  windowInfo.width = client.width();
-  windowInfo.height = client.height();
-  windowInfo.window_name = u"DevTools";
+  const CefWindowInfo windowInfo = ChildWindowInfo(u"DevTools");
 
   const CefBrowserSettings settings;
   // The tools' own events are of no interest: a client that handles nothing.
