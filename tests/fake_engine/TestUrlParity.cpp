@@ -62,7 +62,7 @@ class TestUrlParity : public QObject {
     QCOMPARE(Parts(fakeOk, fake), Parts(realOk, real));
     if (!realOk) return;
 
-    // Built again from the spec, and from the parts with another host (the "home" rewrite).
+    // Built again from the parts record's spec field, and from the parts with another host (the "home" rewrite).
     for (bool fromParts : {false, true}) {
       CefURLParts rp = real, fp = fake;
       if (fromParts) {
