@@ -21,6 +21,7 @@ namespace {
 
 constinit void* LibHandle = nullptr;
 constinit bool Initialized = false;
+constinit int SubProcessExitCode = 0;
 CefEntryPoints Api;
 cef_main_args_t MainArgs;
 
@@ -38,6 +39,7 @@ void CefSetMainArgs(int argc, char** argv) {
 }
 
 const CefEntryPoints& CefApi() { return Api; }
+int CefSubProcessExitCode() { return SubProcessExitCode; }
 bool CefIsLoaded() { return LibHandle != nullptr; }
 bool CefIsInitialized() { return Initialized; }
 
@@ -77,9 +79,14 @@ bool CefLoadLib(const char* libraryName) {
 
   CefRefPtr<CefApp> app = new TCustomApp(CefOnRegisterCustomSchemes,
                                          CefRenderProcessHandlerInstance);
-  if (Api.cef_execute_process(&MainArgs, app.get(), nullptr) >= 0) return false;
+  const int processResult = Api.cef_execute_process(&MainArgs, app.get(), nullptr);
+  if (processResult >= 0) {
+    SubProcessExitCode = processResult;
+    return false;
+  }
 
-  Api.cef_initialize(&MainArgs, &settings, app.get(), nullptr);
+  if (!Api.cef_initialize(&MainArgs, &settings, app.get(), nullptr))
+    throw ECefStartError("the browser engine did not start");
   Initialized = true;
   return true;
 }
@@ -87,11 +94,4 @@ bool CefLoadLib(const char* libraryName) {
 void CefShutDown() {
   if (Initialized && Api.cef_shutdown) Api.cef_shutdown();
   Initialized = false;
-}
-
-void CefUnloadLib() {
-  if (!LibHandle) return;
-  dlclose(LibHandle);
-  LibHandle = nullptr;
-  Api = CefEntryPoints{};
 }

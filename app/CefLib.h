@@ -15,6 +15,13 @@ class ECefError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The library loaded but the engine refused to start (it says why on stderr, e.g. another
+// instance holds the cache). Reported without a box: the running instance is what the user needs.
+class ECefStartError : public ECefError {
+ public:
+  using ECefError::ECefError;
+};
+
 struct CefEntryPoints {
 #define QUESSEL_DECLARE_ENTRY(name) decltype(&::name) name = nullptr;
   CEF_ENTRY_POINTS(QUESSEL_DECLARE_ENTRY)
@@ -38,10 +45,12 @@ bool CefIsLoaded();
 bool CefIsInitialized();
 
 // Engine start: true in the browser process (engine initialised), false in a finished
-// sub-process. Throws ECefError when the library cannot be used. Once loaded, returns true.
+// sub-process. Throws ECefError when the library cannot be used, ECefStartError when the engine
+// does not start. Once loaded, returns true.
 bool CefLoadLib(const char* libraryName = kCefLibraryName);
+// The exit code the engine gave a finished sub-process; it is the process's own.
+int CefSubProcessExitCode();
 
-// End of the process: cef_shutdown once, only if the engine was initialised; afterwards
-// (once the window framework is gone) the library is unloaded.
+// End of the process: cef_shutdown once, only if the engine was initialised. The library stays
+// loaded: Chromium inside it does not support being unloaded.
 void CefShutDown();
-void CefUnloadLib();

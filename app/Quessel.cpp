@@ -1,10 +1,14 @@
 #include "Quessel.h"
 
+#include <cstdio>
+#include <string>
+
 #include <QApplication>
 #include <QTimer>
 
 #include "CefLib.h"
 #include "CefWrappers.h"
+#include "Display.h"
 #include "ErrorBox.h"
 #include "components/TFileSchemeFactory.h"
 #include "renderer/TCustomRenderProcessHandler.h"
@@ -25,8 +29,14 @@ void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
   registrar->AddCustomScheme(u"local", true, true, false);
 }
 
-void RunMainWindow(int& argc, char** argv) {
+int RunMainWindow(int& argc, char** argv) {
   CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
+
+  // Qt would abort the process when it cannot open the display.
+  if (const std::string problem = DisplayProblem(); !problem.empty()) {
+    std::fprintf(stderr, "Quessel: %s\n", problem.c_str());
+    return 1;
+  }
 
   QApplication app(argc, argv);
   {
@@ -38,6 +48,7 @@ void RunMainWindow(int& argc, char** argv) {
   }
   // The window is gone: the engine shuts down while the window framework still runs.
   CefShutDown();
+  return 0;
 }
 
 }  // namespace
@@ -54,12 +65,17 @@ int RunQuessel(int argc, char** argv) {
 
   int exitCode = 0;
   try {
-    if (CefLoadLib()) RunMainWindow(argc, argv);
+    if (CefLoadLib())
+      exitCode = RunMainWindow(argc, argv);
+    else
+      exitCode = CefSubProcessExitCode();
+  } catch (const ECefStartError& error) {
+    std::fprintf(stderr, "Quessel: %s\n", error.what());
+    exitCode = 1;
   } catch (const ECefError& error) {
     ShowApplicationError(error.what(), argc, argv);
     exitCode = 1;
   }
   CefShutDown();
-  CefUnloadLib();
   return exitCode;
 }

@@ -59,6 +59,8 @@ class TChromium : public TCefHostWidget {
                        CefRefPtr<CefDownloadItemCallback> callback);
   void certificateError(QObject* Sender, cef_errorcode_t certError, const CefString& requestUrl,
                         CefRefPtr<CefAllowCertificateErrorCallback> callback, bool& Result);
+  void renderProcessTerminated(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                               cef_termination_status_t status);
   void beforeResourceLoad(QObject* Sender, CefRefPtr<CefBrowser> browser,
                           CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                           bool& Result);

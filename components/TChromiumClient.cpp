@@ -1,5 +1,8 @@
 #include "TChromiumClient.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "TChromium.h"
 #include "app/TCefPump.h"
 
@@ -7,7 +10,16 @@ TChromiumClient::TChromiumClient(TChromium* view) : FView(view) { TCefPump::Hand
 
 TChromiumClient::~TChromiumClient() { TCefPump::HandlerDestroyed(); }
 
-void TChromiumClient::Disconnect() { FView.store(nullptr); }
+void TChromiumClient::Disconnect() { FView = nullptr; }
+
+TChromium* TChromiumClient::View() const {
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) {
+    qWarning("Quessel: a browser event arrived off the main thread and was not handled");
+    return nullptr;
+  }
+  return FView;
+}
 
 CefRefPtr<CefContextMenuHandler> TChromiumClient::GetContextMenuHandler() {
   return IsConnected() ? this : nullptr;
@@ -39,7 +51,7 @@ CefRefPtr<CefRequestHandler> TChromiumClient::GetRequestHandler() {
 bool TChromiumClient::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
                                                CefProcessId source_process,
                                                CefRefPtr<CefProcessMessage> message) {
-  TChromium* view = FView.load();
+  TChromium* view = View();
   if (!view) return false;
   bool Result = false;
   emit view->processMessageReceived(view, browser, source_process, message, Result);
@@ -47,25 +59,25 @@ bool TChromiumClient::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
 }
 
 void TChromiumClient::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
-  if (TChromium* view = FView.load()) emit view->loadStart(view, browser, frame);
+  if (TChromium* view = View()) emit view->loadStart(view, browser, frame);
 }
 
 void TChromiumClient::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                 int httpStatusCode) {
-  if (TChromium* view = FView.load()) emit view->loadEnd(view, browser, frame, httpStatusCode);
+  if (TChromium* view = View()) emit view->loadEnd(view, browser, frame, httpStatusCode);
 }
 
 void TChromiumClient::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                       const CefString& url) {
-  if (TChromium* view = FView.load()) emit view->addressChange(view, browser, frame, url);
+  if (TChromium* view = View()) emit view->addressChange(view, browser, frame, url);
 }
 
 void TChromiumClient::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {
-  if (TChromium* view = FView.load()) emit view->titleChange(view, browser, title);
+  if (TChromium* view = View()) emit view->titleChange(view, browser, title);
 }
 
 void TChromiumClient::OnStatusMessage(CefRefPtr<CefBrowser> browser, const CefString& value) {
-  if (TChromium* view = FView.load()) emit view->statusMessage(view, browser, value);
+  if (TChromium* view = View()) emit view->statusMessage(view, browser, value);
 }
 
 bool TChromiumClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -74,7 +86,7 @@ bool TChromiumClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<Cef
                                     const CefPopupFeatures& popupFeatures,
                                     CefWindowInfo& windowInfo, CefRefPtr<CefClient>& client,
                                     CefBrowserSettings& settings, bool* no_javascript_access) {
-  TChromium* view = FView.load();
+  TChromium* view = View();
   if (!view) return false;
   bool noJavascriptAccess = no_javascript_access ? *no_javascript_access : false;
   bool Result = false;
@@ -88,30 +100,35 @@ void TChromiumClient::OnBeforeDownload(CefRefPtr<CefBrowser> browser,
                                        CefRefPtr<CefDownloadItem> download_item,
                                        const CefString& suggested_name,
                                        CefRefPtr<CefBeforeDownloadCallback> callback) {
-  if (TChromium* view = FView.load())
+  if (TChromium* view = View())
     emit view->beforeDownload(view, browser, download_item, suggested_name, callback);
 }
 
 void TChromiumClient::OnDownloadUpdated(CefRefPtr<CefBrowser> browser,
                                         CefRefPtr<CefDownloadItem> download_item,
                                         CefRefPtr<CefDownloadItemCallback> callback) {
-  if (TChromium* view = FView.load())
+  if (TChromium* view = View())
     emit view->downloadUpdated(view, browser, download_item, callback);
 }
 
 bool TChromiumClient::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser,
                                            CefRefPtr<CefFrame> frame,
                                            CefRefPtr<CefRequest> request) {
-  TChromium* view = FView.load();
+  TChromium* view = View();
   if (!view) return false;
   bool Result = false;
   emit view->beforeResourceLoad(view, browser, frame, request, Result);
   return Result;
 }
 
+void TChromiumClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                                cef_termination_status_t status) {
+  if (TChromium* view = View()) emit view->renderProcessTerminated(view, browser, status);
+}
+
 bool TChromiumClient::OnCertificateError(cef_errorcode_t cert_error, const CefString& request_url,
                                          CefRefPtr<CefAllowCertificateErrorCallback> callback) {
-  TChromium* view = FView.load();
+  TChromium* view = View();
   if (!view) return false;
   bool Result = false;
   emit view->certificateError(view, cert_error, request_url, callback, Result);
@@ -122,7 +139,7 @@ void TChromiumClient::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
                                           CefRefPtr<CefFrame> frame,
                                           CefRefPtr<CefContextMenuParams> params,
                                           CefRefPtr<CefMenuModel> model) {
-  if (TChromium* view = FView.load())
+  if (TChromium* view = View())
     emit view->beforeContextMenu(view, browser, frame, params, model);
 }
 
@@ -130,7 +147,7 @@ bool TChromiumClient::OnContextMenuCommand(CefRefPtr<CefBrowser> browser,
                                            CefRefPtr<CefFrame> frame,
                                            CefRefPtr<CefContextMenuParams> params, int command_id,
                                            cef_event_flags_t event_flags) {
-  TChromium* view = FView.load();
+  TChromium* view = View();
   if (!view) return false;
   bool Result = false;
   emit view->contextMenuCommand(view, browser, frame, params, command_id, event_flags, Result);

@@ -1,9 +1,9 @@
 // The browser view's event handler: the engine client of the view's browser and of every pop-up
 // that inherits it. Each engine event becomes the view's signal; once disconnected (the view is
 // going away) it hands out no sub-handler and answers every event "not handled".
+// The engine calls it on the main thread only, where the view lives; a call from another thread
+// is refused ("not handled") rather than let it touch the window.
 #pragma once
-
-#include <atomic>
 
 #include "cef_client.h"
 
@@ -23,7 +23,7 @@ class TChromiumClient : public CefClient,
 
   // Drops the link to the view and to every sub-handler; no later engine event reaches it.
   void Disconnect();
-  bool IsConnected() const { return FView.load() != nullptr; }
+  bool IsConnected() const { return FView != nullptr; }
 
   CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override;
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override;
@@ -59,6 +59,8 @@ class TChromiumClient : public CefClient,
                             CefRefPtr<CefRequest> request) override;
   bool OnCertificateError(cef_errorcode_t cert_error, const CefString& request_url,
                           CefRefPtr<CefAllowCertificateErrorCallback> callback) override;
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                 cef_termination_status_t status) override;
 
   void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                            CefRefPtr<CefContextMenuParams> params,
@@ -68,7 +70,8 @@ class TChromiumClient : public CefClient,
                             cef_event_flags_t event_flags) override;
 
  private:
-  // The view is a window object of the main thread; the engine may still ask from elsewhere
-  // (pop-up decision, request interception), so the link itself is atomic.
-  std::atomic<TChromium*> FView;
+  // The connected view, or none when called off the main thread or after Disconnect.
+  TChromium* View() const;
+
+  TChromium* FView;
 };

@@ -20,4 +20,8 @@ class CefRequestHandler : public virtual CefBaseRefCounted {
                                   CefRefPtr<CefAllowCertificateErrorCallback> callback) {
     return false;
   }
+  // The browser's render process ended abnormally; its page shows nothing until it is loaded
+  // again. Not called when the process ends because the browser closes.
+  virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                         cef_termination_status_t status) {}
 };

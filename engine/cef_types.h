@@ -149,6 +149,14 @@ enum : int {
 
 using cef_event_flags_t = uint32_t;
 
+// How a render process ended other than normally.
+enum cef_termination_status_t {
+  TS_ABNORMAL_TERMINATION = 0,  // ended with a non-zero exit code
+  TS_PROCESS_WAS_KILLED,        // killed by a signal (SIGKILL, SIGTERM …)
+  TS_PROCESS_CRASHED,           // crashed (segmentation fault and the like)
+  TS_PROCESS_OOM,               // ran out of memory
+};
+
 enum cef_menu_item_type_t {
   MENUITEMTYPE_NONE = 0,
   MENUITEMTYPE_COMMAND,

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,6 +118,11 @@ void TMainForm::CreateComponents() {
   layout->addWidget(DevTools);
   layout->addWidget(StatusBar);
 
+  FRecoveryTimer = new QTimer(this);
+  FRecoveryTimer->setSingleShot(true);
+  connect(FRecoveryTimer, &QTimer::timeout, this, &TMainForm::RecoverPage);
+  FRecoveryClock.start();
+
   ConnectBrowserEvents();
 
   // Restored geometry: the client area's size, the frame's top-left corner.
@@ -207,6 +213,7 @@ void TMainForm::ConnectBrowserEvents() {
   connect(crm, &TChromium::beforeDownload, this, &TMainForm::crmBeforeDownload);
   connect(crm, &TChromium::downloadUpdated, this, &TMainForm::crmDownloadUpdated);
   connect(crm, &TChromium::certificateError, this, &TMainForm::crmCertificateError);
+  connect(crm, &TChromium::renderProcessTerminated, this, &TMainForm::crmRenderProcessTerminated);
   connect(crm, &TChromium::beforeResourceLoad, this, &TMainForm::crmBeforeResourceLoad);
   connect(crm, &TChromium::beforeContextMenu, this, &TMainForm::crmBeforeContextMenu);
   connect(crm, &TChromium::contextMenuCommand, this, &TMainForm::crmContextMenuCommand);

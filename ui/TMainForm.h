@@ -2,14 +2,17 @@
 // address box, a hidden DevTools pane under a splitter, a hidden status bar and the commands.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
+#include "TRendererRecovery.h"
 #include "cef_client.h"
 
 class QActionGroup;
 class QFileDialog;
 class QLineEdit;
 class QStatusBar;
+class QTimer;
 class QToolButton;
 class TAction;
 class TChromium;
@@ -83,6 +86,8 @@ class TMainForm : public QMainWindow {
   void crmCertificateError(QObject* Sender, cef_errorcode_t certError,
                            const CefString& requestUrl,
                            CefRefPtr<CefAllowCertificateErrorCallback> callback, bool& Result);
+  void crmRenderProcessTerminated(QObject* Sender, CefRefPtr<CefBrowser> browser,
+                                  cef_termination_status_t status);
   void crmBeforeResourceLoad(QObject* Sender, CefRefPtr<CefBrowser> browser,
                              CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                              bool& Result);
@@ -145,8 +150,14 @@ class TMainForm : public QMainWindow {
   void ConnectBrowserEvents();
   // Keeps the toolbar's anchored controls in place when the panel changes width.
   void ArrangeToolbar();
+  // Takes the step planned after the page's render process ended.
+  void RecoverPage();
 
   bool FLoading = false;
+  TRendererRecovery FRecovery;
+  TRendererRecovery::TStep FRecoveryStep = TRendererRecovery::TStep::Reload;
+  QTimer* FRecoveryTimer = nullptr;
+  QElapsedTimer FRecoveryClock;
 };
 
 // The application's main window while it exists, else none.

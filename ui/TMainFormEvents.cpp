@@ -1,7 +1,10 @@
 // The window's handlers of the browser's events.
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "TMainForm.h"
 #include "app/CefWrappers.h"
@@ -24,6 +27,16 @@ QString DownloadFileName(const QString& suggestedName) {
     if (!part->isEmpty() && *part != u"." && *part != u"..") return *part;
   }
   return QStringLiteral("download");
+}
+
+const char* TerminationText(cef_termination_status_t status) {
+  switch (status) {
+    case TS_PROCESS_WAS_KILLED: return "killed";
+    case TS_PROCESS_CRASHED: return "crashed";
+    case TS_PROCESS_OOM: return "out of memory";
+    case TS_ABNORMAL_TERMINATION: break;
+  }
+  return "abnormal end";
 }
 
 }  // namespace
@@ -76,6 +89,42 @@ void TMainForm::crmDownloadUpdated(QObject*, CefRefPtr<CefBrowser>,
 // Not allowed: leaving Result false without calling back makes the engine cancel the request.
 void TMainForm::crmCertificateError(QObject*, cef_errorcode_t, const CefString&,
                                     CefRefPtr<CefAllowCertificateErrorCallback>, bool&) {}
+
+// A pop-up whose page is gone closes; the window's own page comes back without a word, or the
+// login page does when the ends keep coming.
+void TMainForm::crmRenderProcessTerminated(QObject*, CefRefPtr<CefBrowser> browser,
+                                           cef_termination_status_t status) {
+  if (!browser) return;
+  if (!IsMainBrowserFrame(browser, nullptr)) {
+    if (!browser->IsPopup()) return;
+    std::fprintf(stderr, "Quessel: a pop-up window's render process ended (%s); closing it\n",
+                 TerminationText(status));
+    std::fflush(stderr);
+    if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) host->CloseBrowser(true);
+    return;
+  }
+  const TRendererRecovery::TPlan plan = FRecovery.Ended(FRecoveryClock.elapsed());
+  FRecoveryStep = plan.Step;
+  if (plan.Step == TRendererRecovery::TStep::Reload)
+    std::fprintf(stderr, "Quessel: the page's render process ended (%s); reloading the page\n",
+                 TerminationText(status));
+  else
+    std::fprintf(stderr,
+                 "Quessel: the page's render process ended (%s) again; loading the login page "
+                 "in %lld s\n",
+                 TerminationText(status), (long long)((plan.DelayMs + 999) / 1000));
+  std::fflush(stderr);
+  FRecoveryTimer->start(int(plan.DelayMs));
+}
+
+void TMainForm::RecoverPage() {
+  CefRefPtr<CefBrowser> browser = crm->Browser();
+  if (!browser) return;
+  if (FRecoveryStep == TRendererRecovery::TStep::Reload)
+    browser->Reload();
+  else
+    crm->Load(crm->DefaultUrl());
+}
 
 void TMainForm::crmBeforeResourceLoad(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
                                       CefRefPtr<CefRequest> request, bool&) {

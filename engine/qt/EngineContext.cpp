@@ -3,11 +3,22 @@
 #include "EngineScriptBridge.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 #include <QtWebEngineCore/private/qtwebenginecoreglobal_p.h>
@@ -19,6 +30,27 @@
 #include "EngineSchemeHandler.h"
 #include "EngineSchemeRegistrar.h"
 #include "EngineString.h"
+
+namespace {
+
+// Whether a listening socket could take 127.0.0.1:port now, as Chromium's does (address reuse
+// on, so a connection still closing does not count).
+bool LoopbackPortFree(quint16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;  // nothing known: let the engine try
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+                    errno != EADDRINUSE;
+  ::close(fd);
+  return free;
+}
+
+}  // namespace
 
 EngineContext& EngineContext::Instance() {
   static EngineContext context;
@@ -54,6 +86,12 @@ int EngineContext::ExecuteProcess(int argc, char** argv, CefRefPtr<CefApp> app) 
 bool EngineContext::Initialize(int argc, char** argv, const cef_settings_t& settings,
                                CefRefPtr<CefApp> app) {
   if (FInitialized || FShutDown) return false;
+
+  // A relative cache path is taken from the working folder at start.
+  const QString cache = toQt(settings.cache_path);
+  FCachePath = cache.isEmpty() ? QString() : QDir::current().absoluteFilePath(cache);
+  if (!LockCache()) return false;
+
   RegisterSchemes(app);
   FApp = app;
   FRenderHandler = app ? app->GetRenderProcessHandler() : nullptr;
@@ -75,19 +113,58 @@ bool EngineContext::Initialize(int argc, char** argv, const cef_settings_t& sett
   if (!programArgs.isEmpty()) joined += QLatin1Char(' ') + EngineCommandLine::Join(programArgs);
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", joined.trimmed().toLocal8Bit());
 
-  // The DevTools protocol is served on the loopback interface only.
-  if (settings.remote_debugging_port > 0 && settings.remote_debugging_port < 65536)
-    qputenv("QTWEBENGINE_REMOTE_DEBUGGING",
-            QByteArrayLiteral("127.0.0.1:") + QByteArray::number(settings.remote_debugging_port));
+  // The DevTools protocol is served on the loopback interface only. Chromium fails silently
+  // when the port is taken, so the program looks first and says so; the page works without it.
+  if (settings.remote_debugging_port > 0 && settings.remote_debugging_port < 65536) {
+    const quint16 port = quint16(settings.remote_debugging_port);
+    if (LoopbackPortFree(port))
+      qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArrayLiteral("127.0.0.1:") + QByteArray::number(port));
+    else
+      std::fprintf(stderr, "Quessel: DevTools is unavailable: 127.0.0.1:%u is in use\n", port);
+  }
 
   if (settings.log_severity == LOGSEVERITY_DISABLE) EngineLog::Disable();
 
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-  // A relative cache path is taken from the working folder at start.
-  const QString cache = toQt(settings.cache_path);
-  FCachePath = cache.isEmpty() ? QString() : QDir::current().absoluteFilePath(cache);
   FInitialized = true;
+  return true;
+}
+
+bool EngineContext::LockCache() {
+  if (FCachePath.isEmpty()) return true;
+  // Two browser processes writing one cache corrupt it. The kernel drops the lock with the
+  // process, also when it crashes; the holder's process id is in the file for the message.
+  if (!QDir().mkpath(FCachePath)) {
+    std::fprintf(stderr, "Quessel: cannot create the cache folder %s\n", qPrintable(FCachePath));
+    return false;
+  }
+  const QByteArray path = QFile::encodeName(FCachePath + QStringLiteral("/quessel.lock"));
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    QByteArray holder;
+    if (fd >= 0) {
+      char text[32] = {};
+      if (::pread(fd, text, sizeof text - 1, 0) > 0) holder = QByteArray(text).trimmed();
+      ::close(fd);
+    }
+    if (error == EWOULDBLOCK) {
+      const QByteArray who = holder.isEmpty() ? QByteArray() : " (process " + holder + ")";
+      std::fprintf(stderr,
+                   "Quessel: another Quessel%s is already running in this folder and uses its "
+                   "cache %s\n",
+                   who.constData(), qPrintable(FCachePath));
+    } else {
+      std::fprintf(stderr, "Quessel: cannot lock the cache folder %s: %s\n",
+                   qPrintable(FCachePath), std::strerror(error));
+    }
+    return false;
+  }
+  const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+  // Should this fail, only a later instance's message lacks the id.
+  if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+  FCacheLockFd = fd;
   return true;
 }
 
@@ -189,5 +266,7 @@ void EngineContext::Shutdown() {
   FStrings.Clear();
   FRenderHandler = nullptr;
   FApp = nullptr;
+  if (FCacheLockFd >= 0) ::close(FCacheLockFd);
+  FCacheLockFd = -1;
   FShutDown = true;
 }

@@ -56,12 +56,16 @@ class EngineContext {
  private:
   EngineContext() = default;
   void InstallSchemeHandler(const QString& scheme);
+  // One browser process at a time may use a cache folder; false (and why on stderr) when
+  // another one holds it.
+  bool LockCache();
 
   bool FSchemesRegistered = false;
   bool FInitialized = false;
   bool FShutDown = false;
   bool FWebKitInitialized = false;
   QString FCachePath;  // absolute; empty: nothing is stored on disk
+  int FCacheLockFd = -1;  // holds the cache folder's lock while open
   CefRefPtr<CefApp> FApp;
   CefRefPtr<CefRenderProcessHandler> FRenderHandler;
   QPointer<QWebEngineProfile> FProfile;

@@ -16,7 +16,6 @@ bool isEngineMessage(const QString& msg) {
       "Remote debugging server started successfully",
       "Couldn't start the inspector server",
       "Sandboxing disabled by user",
-      "Release of profile requested but WebEnginePage still not deleted",
       "Path override failed for key",
   };
   for (const char* prefix : kPrefixes)

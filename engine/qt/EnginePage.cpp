@@ -20,6 +20,8 @@ EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowser* browser, QObje
   connect(this, &QWebEnginePage::newWindowRequested, this, &EnginePage::OnNewWindowRequested);
   connect(this, &QWebEnginePage::certificateError, this, &EnginePage::OnCertificateError);
   connect(this, &QWebEnginePage::windowCloseRequested, this, [this] { FBrowser->Close(true); });
+  connect(this, &QWebEnginePage::renderProcessTerminated, this,
+          &EnginePage::OnRenderProcessTerminated);
 }
 
 void EnginePage::InstallInterceptor() { setUrlRequestInterceptor(FInterceptor); }
@@ -146,6 +148,20 @@ void EnginePage::OnCertificateError(const QWebEngineCertificateError& error) {
     if (answered) return;
   }
   pending.rejectCertificate();
+}
+
+void EnginePage::OnRenderProcessTerminated(RenderProcessTerminationStatus status, int) {
+  // A normal end is the page going away with its browser: nothing to recover.
+  if (status == NormalTerminationStatus) return;
+  cef_termination_status_t reported = TS_ABNORMAL_TERMINATION;
+  if (status == CrashedTerminationStatus) reported = TS_PROCESS_CRASHED;
+  else if (status == KilledTerminationStatus) reported = TS_PROCESS_WAS_KILLED;
+  // Qt has no status of its own for a renderer that ran out of memory; Chromium reports it as
+  // abnormal or killed (the kernel's OOM killer sends SIGKILL).
+  CefRefPtr<EngineBrowser> browser = FBrowser;
+  FBrowser->Post([browser, reported](CefClient& c) {
+    if (auto h = c.GetRequestHandler()) h->OnRenderProcessTerminated(browser, reported);
+  });
 }
 
 bool EnginePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,

@@ -35,6 +35,7 @@ class EnginePage : public QWebEnginePage {
   void OnLinkHovered(const QString& url);
   void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
   void OnCertificateError(const QWebEngineCertificateError& error);
+  void OnRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
 
   EngineBrowser* FBrowser;
   QWebEngineUrlRequestInterceptor* FInterceptor;

@@ -54,10 +54,7 @@ int RunEngineTest(int argc, char** argv, const std::function<int(int, char**)>& 
   // quessel's entry routine (the static initialisation is linked in with Quessel.cpp).
   SetEngineStartSettings(int(EngineArgv.size()) - 1, EngineArgv.data());
   try {
-    if (!CefLoadLib()) {
-      CefUnloadLib();
-      return 0;
-    }
+    if (!CefLoadLib()) return CefSubProcessExitCode();
   } catch (const ECefError& error) {
     std::fprintf(stderr, "engine start failed: %s\n", error.what());
     return 1;
@@ -75,6 +72,5 @@ int RunEngineTest(int argc, char** argv, const std::function<int(int, char**)>& 
     result = tests(testArgc, TestArgv.data());
     CefShutDown();
   }
-  CefUnloadLib();
   return result;
 }
