@@ -137,6 +137,12 @@ bool CertificateError(CefRefPtr<CefClient> client, CefRefPtr<FakeCertificateCall
   return h && h->OnCertificateError(ERR_CERT_AUTHORITY_INVALID, ToCef(url), callback);
 }
 
+void RenderProcessTerminated(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                             cef_termination_status_t status) {
+  if (auto h = client ? client->GetRequestHandler() : nullptr)
+    h->OnRenderProcessTerminated(browser, status);
+}
+
 bool BeforeResourceLoad(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                         CefRefPtr<CefFrame> frame, CefRefPtr<FakeRequest> request) {
   auto h = client ? client->GetRequestHandler() : nullptr;

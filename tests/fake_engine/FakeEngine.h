@@ -79,6 +79,8 @@ void DownloadUpdated(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                      CefRefPtr<FakeDownloadItem> item);
 bool CertificateError(CefRefPtr<CefClient> client, CefRefPtr<FakeCertificateCallback> callback,
                       const QString& url = QStringLiteral("https://bad.example/"));
+void RenderProcessTerminated(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                             cef_termination_status_t status);
 bool BeforeResourceLoad(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                         CefRefPtr<CefFrame> frame, CefRefPtr<FakeRequest> request);
 void BeforeContextMenu(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,

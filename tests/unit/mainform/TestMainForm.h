@@ -88,6 +88,12 @@ class TestMainForm : public QObject {
   void inspectElement();
   void processMessages_data();
   void processMessages();
+  void renderProcessEnds_data();
+  void renderProcessEnds();
+  void repeatedEndsFallBackToTheLoginPage();
+  void recoveryPlan_data();
+  void recoveryPlan();
+  void eventsOffTheMainThreadAreRefused();
 
   // Commands and the address box (TestMainFormCommands.cpp).
   void commandsWithBrowser_data();

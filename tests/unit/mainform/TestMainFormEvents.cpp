@@ -1,5 +1,7 @@
 // The window's handlers of the browser's events, fired through the view's client as the
 // engine fires them, for the window's browser and for pop-ups.
+#include <thread>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include "components/TSplitter.h"
 #include "quessel_config.h"
 #include "ui/TMainForm.h"
+#include "ui/TRendererRecovery.h"
 
 namespace {
 
@@ -414,4 +417,107 @@ void TestMainForm::processMessages() {
   CefRefPtr<FakeProcessMessage> message = new FakeProcessMessage(name, arguments);
   QCOMPARE(FakeEngine::ProcessMessageReceived(s.client, s.Browser(browser).get(), message), handled);
   QCOMPARE(s.Status(), status);
+}
+
+// The window's page comes back by itself; a pop-up whose page died closes; other browsers and
+// the window's state are left alone.
+void TestMainForm::renderProcessEnds_data() {
+  QTest::addColumn<QString>("browser");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QStringList>("calls");
+  QTest::newRow("own page killed") << "own" << int(TS_PROCESS_WAS_KILLED) << QStringList{"Reload"};
+  QTest::newRow("own page crashed") << "own" << int(TS_PROCESS_CRASHED) << QStringList{"Reload"};
+  QTest::newRow("own page out of memory") << "own" << int(TS_PROCESS_OOM) << QStringList{"Reload"};
+  QTest::newRow("own page, abnormal end") << "own" << int(TS_ABNORMAL_TERMINATION) << QStringList{"Reload"};
+  QTest::newRow("pop-up killed") << "popup" << int(TS_PROCESS_WAS_KILLED) << QStringList{"GetHost", "CloseBrowser(1)"};
+  QTest::newRow("pop-up crashed") << "popup" << int(TS_PROCESS_CRASHED) << QStringList{"GetHost", "CloseBrowser(1)"};
+  QTest::newRow("no browser") << "none" << int(TS_PROCESS_CRASHED) << QStringList{};
+}
+void TestMainForm::renderProcessEnds() {
+  QFETCH(QString, browser);
+  QFETCH(int, status);
+  QFETCH(QStringList, calls);
+  Scene s;
+  s.form->edAddress->setText(QStringLiteral("kept"));
+  FakeEngine::RenderProcessTerminated(s.client, s.Browser(browser).get(),
+                                      cef_termination_status_t(status));
+  QCoreApplication::processEvents();
+  QCOMPARE(Calls(), calls);
+  QCOMPARE(s.form->edAddress->text(), QStringLiteral("kept"));
+  QCOMPARE(s.Status(), QString());
+  QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+// Ends that keep coming: twice the page again at once, then the login page, not sooner than
+// the pause after the previous try.
+void TestMainForm::repeatedEndsFallBackToTheLoginPage() {
+  Scene s;
+  for (int end = 1; end <= 2; ++end) {
+    FakeEngine::RenderProcessTerminated(s.client, s.own.get(), TS_PROCESS_WAS_KILLED);
+    QCoreApplication::processEvents();
+    QCOMPARE(Calls(), QStringList{"Reload"});
+    FakeEngine::ClearCalls();
+  }
+  FakeEngine::RenderProcessTerminated(s.client, s.own.get(), TS_PROCESS_WAS_KILLED);
+  QCoreApplication::processEvents();
+  QCOMPARE(Calls(), QStringList());
+  QVERIFY(s.form->FRecoveryTimer->isActive());
+  QVERIFY2(s.form->FRecoveryTimer->interval() > 9000,
+           qPrintable(QString::number(s.form->FRecoveryTimer->interval())));
+  // When the pause is over, the login page.
+  s.form->FRecoveryTimer->stop();
+  s.form->RecoverPage();
+  const QStringList expected{QStringLiteral("GetMainFrame"),
+                            QStringLiteral("LoadURL(http://" QUESSEL_PORTAL_HOST "/tulma/barex/Login.aspx)")};
+  QCOMPARE(Calls(), expected);
+}
+
+void TestMainForm::recoveryPlan_data() {
+  using Step = TRendererRecovery::TStep;
+  QTest::addColumn<QList<qint64>>("ends");  // times of the ends, ms
+  QTest::addColumn<int>("step");            // of the last end
+  QTest::addColumn<qint64>("delay");
+  QTest::newRow("first end") << QList<qint64>{5000} << int(Step::Reload) << qint64(0);
+  QTest::newRow("second end") << QList<qint64>{0, 1000} << int(Step::Reload) << qint64(0);
+  QTest::newRow("third end within a minute waits out the pause")
+      << QList<qint64>{0, 1000, 2000} << int(Step::LoadLoginPage) << qint64(9000);
+  QTest::newRow("third end long after the last try")
+      << QList<qint64>{0, 1000, 30000} << int(Step::LoadLoginPage) << qint64(0);
+  QTest::newRow("fourth end right after the third's try")
+      << QList<qint64>{0, 1000, 2000, 11500} << int(Step::LoadLoginPage) << qint64(9500);
+  QTest::newRow("ends spread over more than a minute")
+      << QList<qint64>{0, 40000, 80000} << int(Step::Reload) << qint64(0);
+  QTest::newRow("old ends forgotten")
+      << QList<qint64>{0, 1000, 2000, 200000} << int(Step::Reload) << qint64(0);
+}
+void TestMainForm::recoveryPlan() {
+  QFETCH(QList<qint64>, ends);
+  QFETCH(int, step);
+  QFETCH(qint64, delay);
+  TRendererRecovery recovery;
+  TRendererRecovery::TPlan plan{};
+  for (const qint64 at : ends) plan = recovery.Ended(at);
+  QCOMPARE(int(plan.Step), step);
+  QCOMPARE(plan.DelayMs, delay);
+}
+
+// The view and the window live on the main thread; an event from elsewhere does not reach them.
+void TestMainForm::eventsOffTheMainThreadAreRefused() {
+  Scene s;
+  s.form->edAddress->setText(QStringLiteral("kept"));
+  CefRefPtr<FakeRequest> request = new FakeRequest(QStringLiteral("http://home/x"));
+  std::thread elsewhere([&] {
+    FakeEngine::AddressChange(s.client, s.own.get(), s.own->MainFrame.get(),
+                              QStringLiteral("http://elsewhere.example/"));
+    FakeEngine::BeforeResourceLoad(s.client, s.own.get(), s.own->MainFrame.get(), request);
+  });
+  elsewhere.join();
+  QCOMPARE(s.form->edAddress->text(), QStringLiteral("kept"));
+  QCOMPARE(request->Url, QStringLiteral("http://home/x"));
+  // The same events on the main thread arrive.
+  FakeEngine::AddressChange(s.client, s.own.get(), s.own->MainFrame.get(),
+                            QStringLiteral("http://portal.example/"));
+  FakeEngine::BeforeResourceLoad(s.client, s.own.get(), s.own->MainFrame.get(), request);
+  QCOMPARE(s.form->edAddress->text(), QStringLiteral("http://portal.example/"));
+  QCOMPARE(request->Url, "http://" + kSearchHost + "/x");
 }
