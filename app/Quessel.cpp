@@ -60,12 +60,12 @@ void SetEngineStartSettings(int argc, char** argv) {
   CefSingleProcess = false;
 }
 
-int RunQuessel(int argc, char** argv) {
+int RunQuessel(int argc, char** argv, const char* libraryName) {
   SetEngineStartSettings(argc, argv);
 
   int exitCode = 0;
   try {
-    if (CefLoadLib())
+    if (CefLoadLib(libraryName))
       exitCode = RunMainWindow(argc, argv);
     else
       exitCode = CefSubProcessExitCode();

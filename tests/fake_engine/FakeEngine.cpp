@@ -39,6 +39,7 @@ void Reset() {
   s.workHook = nullptr;
   s.workCalls = s.workDepth = s.maxWorkDepth = 0;
   s.executeProcessResult = -1;
+  s.initializeResult = 1;
   s.app = nullptr;
   s.settings.reset();
   s.factories.clear();
@@ -60,6 +61,7 @@ int WorkDepth() { return FakeState().workDepth; }
 int MaxWorkDepth() { return FakeState().maxWorkDepth; }
 
 void SetExecuteProcessResult(int result) { FakeState().executeProcessResult = result; }
+void SetInitializeResult(int result) { FakeState().initializeResult = result; }
 CefRefPtr<CefApp> Application() { return FakeState().app; }
 std::optional<CefSettings> Settings() { return FakeState().settings; }
 

@@ -44,6 +44,8 @@ int MaxWorkDepth();   // the deepest nesting seen since Reset
 // --- What the program handed the engine. -------------------------------------------------------
 // cef_execute_process answers this (-1: the browser process).
 void SetExecuteProcessResult(int result);
+// cef_initialize answers this (0: the engine did not start).
+void SetInitializeResult(int result);
 CefRefPtr<CefApp> Application();          // from cef_execute_process / cef_initialize
 std::optional<CefSettings> Settings();    // from cef_initialize
 CefRefPtr<CefSchemeHandlerFactory> SchemeHandlerFactory(const QString& scheme);

@@ -28,6 +28,7 @@ struct FakeEngineState {
   int maxWorkDepth = 0;
 
   int executeProcessResult = -1;
+  int initializeResult = 1;
   CefRefPtr<CefApp> app;
   std::optional<CefSettings> settings;
   std::map<QString, CefRefPtr<CefSchemeHandlerFactory>> factories;

@@ -20,7 +20,7 @@ int cef_initialize(const cef_main_args_t*, const cef_settings_t* settings, CefAp
   Log(QStringLiteral("cef_initialize"));
   FakeState().app = application;
   if (settings) FakeState().settings = *settings;
-  return 1;
+  return FakeState().initializeResult;
 }
 
 void cef_do_message_loop_work() {

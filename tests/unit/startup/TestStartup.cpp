@@ -1,0 +1,86 @@
+// The entry routine's outcome on the fake engine: a finished sub-process ends with the engine's
+// exit code, an engine that does not start or a missing display end with a message and exit
+// code 1, and the engine is shut down only when it started. The engine state is per process,
+// so each case runs the entry routine in a child copy of this executable.
+#include <cstdio>
+#include <cstring>
+
+#include <QProcess>
+#include <QtTest>
+
+#include "FakeEngine.h"
+#include "app/Quessel.h"
+
+namespace {
+
+constexpr const char* kCaseSwitch = "--startup-case=";
+
+// Child side: the engine answers as the case says, then the entry routine runs.
+int RunCase(const QString& name, int argc, char** argv) {
+  const QStringList parts = name.split(u',');
+  FakeEngine::SetExecuteProcessResult(parts.value(0).toInt());
+  FakeEngine::SetInitializeResult(parts.value(1).toInt());
+  const int code = RunQuessel(argc, argv, "libquessel_fake_engine.so");
+  std::printf("%s\n", qPrintable(FakeEngine::Calls({QStringLiteral("cef_do_message_loop_work")}).join(u' ')));
+  return code;
+}
+
+}  // namespace
+
+class TestStartup : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void outcome_data() {
+    QTest::addColumn<int>("executeResult");  // -1: the browser process
+    QTest::addColumn<int>("initializeResult");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");    // a line of stderr
+    QTest::addColumn<QString>("calls");      // the engine calls, in order
+    QTest::newRow("sub-process ended normally") << 0 << 1 << true << 0 << "" << "cef_execute_process";
+    QTest::newRow("sub-process ended with a code") << 7 << 1 << true << 7 << "" << "cef_execute_process";
+    QTest::newRow("engine refuses to start") << -1 << 0 << true << 1
+        << "Quessel: the browser engine did not start" << "cef_execute_process cef_initialize";
+    QTest::newRow("no display") << -1 << 1 << false << 1
+        << "Quessel: no display to open a window on (DISPLAY is not set)"
+        << "cef_execute_process cef_initialize cef_register_scheme_handler_factory(local,) cef_shutdown";
+  }
+  void outcome() {
+    QFETCH(int, executeResult);
+    QFETCH(int, initializeResult);
+    QFETCH(bool, display);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(QString, calls);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    if (display) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kCaseSwitch) + QStringLiteral("%1,%2").arg(executeResult).arg(initializeResult)});
+    QVERIFY(child.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), exitCode);
+    QCOMPARE(out, calls);
+    if (message.isEmpty())
+      QVERIFY2(err.trimmed().isEmpty(), qPrintable(err));
+    else
+      QVERIFY2(err.split(u'\n').contains(message), qPrintable(err));
+  }
+};
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], kCaseSwitch, std::strlen(kCaseSwitch)) == 0)
+      return RunCase(QString::fromLocal8Bit(argv[i] + std::strlen(kCaseSwitch)), argc, argv);
+  QCoreApplication app(argc, argv);
+  TestStartup test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestStartup.moc"
