@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 
 bool UnprivilegedUser::lookUp() {
@@ -58,13 +57,14 @@ bool UnprivilegedUser::environmentFor(const QString& folder, QProcessEnvironment
   if (cookies.isEmpty()) return true;
   // xvfb-run keeps its cookie where only root reads it: copy the display's entry.
   QProcess extract;
-  extract.start(QStringLiteral("xauth"), {QStringLiteral("-f"), cookies, QStringLiteral("nextract"), QStringLiteral("-"),
-                                          environment->value(QStringLiteral("DISPLAY"))});
+  extract.start(QStringLiteral("xauth"), {QStringLiteral("-f"), cookies, QStringLiteral("nextract"),
+                                          QStringLiteral("-"), environment->value(QStringLiteral("DISPLAY"))});
   extract.waitForFinished(10000);
   const QByteArray entry = extract.readAllStandardOutput();
   const QString copy = folder + QStringLiteral("/Xauthority");
   QProcess merge;
-  merge.start(QStringLiteral("xauth"), {QStringLiteral("-q"), QStringLiteral("-f"), copy, QStringLiteral("nmerge"), QStringLiteral("-")});
+  merge.start(QStringLiteral("xauth"),
+              {QStringLiteral("-q"), QStringLiteral("-f"), copy, QStringLiteral("nmerge"), QStringLiteral("-")});
   merge.waitForStarted(10000);
   merge.write(entry);
   merge.closeWriteChannel();

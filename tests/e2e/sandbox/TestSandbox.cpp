@@ -60,7 +60,8 @@ QString statusField(qint64 pid, const QByteArray& name) {
 // "user:[<inode>]", the link's own text (Qt would resolve it into a path).
 QString userNamespace(qint64 pid) {
   char target[64] = {};
-  const ssize_t size = ::readlink(QStringLiteral("/proc/%1/ns/user").arg(pid).toLatin1().constData(), target, sizeof target - 1);
+  const QByteArray link = QStringLiteral("/proc/%1/ns/user").arg(pid).toLatin1();
+  const ssize_t size = ::readlink(link.constData(), target, sizeof target - 1);
   return size > 0 ? QString::fromLatin1(target, size) : QString();
 }
 
@@ -79,7 +80,10 @@ QString expectedClock(const QTimeZone& zone) {
   QStringList parts;
   for (const QDateTime& instant : {kWinter, kSummer}) {
     const QDateTime local = instant.toTimeZone(zone);
-    parts << QStringLiteral("%1 %2:%3").arg(-zone.offsetFromUtc(instant) / 60).arg(local.time().hour()).arg(local.time().minute());
+    parts << QStringLiteral("%1 %2:%3")
+                 .arg(-zone.offsetFromUtc(instant) / 60)
+                 .arg(local.time().hour())
+                 .arg(local.time().minute());
   }
   for (const QDateTime& instant : {kWinter, kSummer})
     parts << instant.toTimeZone(zone).toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
@@ -129,7 +133,7 @@ class TestSandbox : public QObject {
   }
 
   static QString diagnosis(const QuesselRun& run, const CdpClient& page) {
-    return QStringLiteral("%1\n--- quessel output ---\n%2").arg(page.errorString(), run.output());
+    return QStringLiteral("%1 %2\n--- quessel output ---\n%3").arg(run.errorString(), page.errorString(), run.output());
   }
 
  private slots:
