@@ -20,7 +20,7 @@ QuesselRun::~QuesselRun() { kill(); }
 QStringList QuesselRun::arguments() const {
   QStringList arguments;
   if (FPort) arguments << E2e::hostResolverRules(FPort);
-  if (E2e::isRoot()) arguments << QStringLiteral("--no-sandbox");
+  if (FAsRoot) arguments << QStringLiteral("--no-sandbox");
   return arguments + FExtraArguments;
 }
 
@@ -31,8 +31,13 @@ bool QuesselRun::start() {
     FError = QStringLiteral("TCP port %1 stays taken by %2").arg(kDevToolsPort).arg(portOwners());
     return false;
   }
-  FProcess->setProgram(E2e::programPath());
-  FProcess->setArguments(arguments());
+  if (FLauncher.isEmpty()) {
+    FProcess->setProgram(E2e::programPath());
+    FProcess->setArguments(arguments());
+  } else {
+    FProcess->setProgram(FLauncher.first());
+    FProcess->setArguments(FLauncher.mid(1) + QStringList{E2e::programPath()} + arguments());
+  }
   FProcess->setWorkingDirectory(FFolder.path());
   FProcess->setStandardInputFile(QProcess::nullDevice());
   FProcess->setStandardOutputFile(FFolder.filePath(QStringLiteral("quessel.log")));

@@ -1,5 +1,6 @@
 // One run of the real quessel program: in its own working folder and session, with the portal
-// and search hosts mapped to a loopback port; the whole process tree is ended when it goes.
+// and search hosts mapped to a loopback port, optionally through a launcher (as another user, in
+// a namespace of its own); the whole process tree is ended when it goes.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,14 @@ class QuesselRun {
   // Sends the portal and search hosts to 127.0.0.1:port.
   void mapHostsTo(quint16 port) { FPort = port; }
   void addArguments(const QStringList& arguments) { FExtraArguments << arguments; }
+  // Starts the program through `launcher`, a command that ends by running what follows it (the
+  // program and its arguments), e.g. "runuser -u <user> --"; `asRoot` tells whether the program
+  // then runs as root, where Chromium needs --no-sandbox.
+  void setLauncher(const QStringList& launcher, bool asRoot) {
+    FLauncher = launcher;
+    FAsRoot = asRoot;
+  }
+  void setEnvironment(const QProcessEnvironment& environment) { FProcess->setProcessEnvironment(environment); }
 
   // Starts the program once no other program listens on the DevTools port (runs share it).
   bool start();
@@ -56,6 +65,8 @@ class QuesselRun {
   std::unique_ptr<QProcess> FProcess;
   quint16 FPort = 0;
   QStringList FExtraArguments;
+  QStringList FLauncher;
+  bool FAsRoot = E2e::isRoot();
   qint64 FPid = 0;
   qint64 FEndedAfterMs = -1;
   QString FError;
