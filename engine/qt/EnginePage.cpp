@@ -1,5 +1,7 @@
 #include "EnginePage.h"
 
+#include <QTimer>
+
 #include "EngineBrowser.h"
 #include "EngineCertificateCallback.h"
 #include "EngineLog.h"
@@ -153,14 +155,23 @@ void EnginePage::OnCertificateError(const QWebEngineCertificateError& error) {
 void EnginePage::OnRenderProcessTerminated(RenderProcessTerminationStatus status, int) {
   // A normal end is the page going away with its browser: nothing to recover.
   if (status == NormalTerminationStatus) return;
+  // The process that replaces this one gets the extensions only as the page's own scripts.
+  EngineScriptBridge::Instance().AttachToPage(this);
+
   cef_termination_status_t reported = TS_ABNORMAL_TERMINATION;
   if (status == CrashedTerminationStatus) reported = TS_PROCESS_CRASHED;
   else if (status == KilledTerminationStatus) reported = TS_PROCESS_WAS_KILLED;
   // Qt has no status of its own for a renderer that ran out of memory; Chromium reports it as
   // abnormal or killed (the kernel's OOM killer sends SIGKILL).
+
+  // Reported once the engine has let go of the old process: a load started at once would hand
+  // the page's scripts to the dead process's endpoints, and the page would come back without
+  // them.
   CefRefPtr<EngineBrowser> browser = FBrowser;
-  FBrowser->Post([browser, reported](CefClient& c) {
-    if (auto h = c.GetRequestHandler()) h->OnRenderProcessTerminated(browser, reported);
+  QTimer::singleShot(kReportDelayMs, this, [browser, reported] {
+    browser->Post([browser, reported](CefClient& c) {
+      if (auto h = c.GetRequestHandler()) h->OnRenderProcessTerminated(browser, reported);
+    });
   });
 }
 

@@ -19,6 +19,9 @@ class EnginePage : public QWebEnginePage {
   // taken over the new window's contents (openIn).
   void InstallInterceptor();
 
+  // How long after a render process ended the client hears of it.
+  static constexpr int kReportDelayMs = 500;
+
  protected:
   // Reached only when the pop-up was not opened from newWindowRequested: no window then.
   QWebEnginePage* createWindow(WebWindowType type) override;
@@ -39,4 +42,5 @@ class EnginePage : public QWebEnginePage {
 
   EngineBrowser* FBrowser;
   QWebEngineUrlRequestInterceptor* FInterceptor;
+
 };

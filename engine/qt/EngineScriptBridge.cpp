@@ -1,5 +1,7 @@
 #include "EngineScriptBridge.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -112,24 +114,42 @@ void EngineScriptBridge::Attach(QWebEngineProfile* profile) {
   for (int i = 0; i < static_cast<int>(FExtensions.size()); ++i) Install(i);
 }
 
+void EngineScriptBridge::AttachToPage(QWebEnginePage* page) {
+  if (!page) return;
+  std::erase_if(FPages, [](const QPointer<QWebEnginePage>& p) { return p.isNull(); });
+  if (std::find(FPages.begin(), FPages.end(), page) != FPages.end()) return;
+  FPages.emplace_back(page);
+  for (int i = 0; i < static_cast<int>(FExtensions.size()); ++i) Replace(page->scripts(), Script(i));
+}
+
 void EngineScriptBridge::Reset() {
   FProfiles.clear();
+  FPages.clear();
   FValues.clear();
 }
 
-void EngineScriptBridge::Install(int extensionIndex) {
+QWebEngineScript EngineScriptBridge::Script(int extensionIndex) const {
   QWebEngineScript script;
   script.setName(QStringLiteral("quessel-extension-%1").arg(extensionIndex));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(true);
   script.setSourceCode(PageScript(extensionIndex));
-  for (const QPointer<QWebEngineProfile>& profile : FProfiles) {
-    if (!profile) continue;
-    for (const QWebEngineScript& old : profile->scripts()->find(script.name()))
-      profile->scripts()->remove(old);
-    profile->scripts()->insert(script);
-  }
+  return script;
+}
+
+void EngineScriptBridge::Replace(QWebEngineScriptCollection& scripts,
+                                 const QWebEngineScript& script) {
+  for (const QWebEngineScript& old : scripts.find(script.name())) scripts.remove(old);
+  scripts.insert(script);
+}
+
+void EngineScriptBridge::Install(int extensionIndex) {
+  const QWebEngineScript script = Script(extensionIndex);
+  for (const QPointer<QWebEngineProfile>& profile : FProfiles)
+    if (profile) Replace(*profile->scripts(), script);
+  for (const QPointer<QWebEnginePage>& page : FPages)
+    if (page) Replace(page->scripts(), script);
 }
 
 QString EngineScriptBridge::PageScript(int extensionIndex) const {
@@ -156,8 +176,14 @@ QString EngineScriptBridge::PageScript(int extensionIndex) const {
   // Names the page resolves inside `with` must not collide with the page's own globals.
   QString runtime = QString::fromLatin1(kRuntime);
   runtime.replace(QStringLiteral("__call"), FCallName);
-  return QStringLiteral("(function(){\nvar __MARK = %1;\n%2\nwith (globalThis) {\n%3\n}\n})();")
-      .arg(JsString(FMarker), runtime, source);
+  // A page's own copy and the profile's may both reach a document: the first one in runs, under
+  // a name pages cannot guess.
+  const QString once = JsString(FCallName + QStringLiteral("_x%1").arg(extensionIndex));
+  return QStringLiteral(
+             "(function(){\nif (Object.prototype.hasOwnProperty.call(globalThis, %4)) return;\n"
+             "Object.defineProperty(globalThis, %4, {value: true});\n"
+             "var __MARK = %1;\n%2\nwith (globalThis) {\n%3\n}\n})();")
+      .arg(JsString(FMarker), runtime, source, once);
 }
 
 bool EngineScriptBridge::HandlePrompt(const QString& message, const QString& defaultValue,

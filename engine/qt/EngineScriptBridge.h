@@ -9,6 +9,9 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineProfile>
 #include <QString>
 
@@ -26,6 +29,10 @@ class EngineScriptBridge {
 
   // Present and future extensions are installed into this profile's documents.
   void Attach(QWebEngineProfile* profile);
+  // ... and into this page's own scripts as well. For a page whose render process ended: Qt
+  // WebEngine never hands profile-wide scripts to the process that replaces it, while a page's
+  // own go to every frame it creates. Each extension runs once per document either way.
+  void AttachToPage(QWebEnginePage* page);
   // Forgets profiles and the values pages held (at engine shutdown).
   void Reset();
 
@@ -48,6 +55,9 @@ class EngineScriptBridge {
     CefRefPtr<CefV8Handler> Handler;
   };
 
+  QWebEngineScript Script(int extensionIndex) const;
+  static void Replace(QWebEngineScriptCollection& scripts, const QWebEngineScript& script);
+  // Into every profile and page attached.
   void Install(int extensionIndex);
   QJsonObject Call(const QJsonObject& request);
   CefRefPtr<CefV8Value> FromJson(const QJsonObject& value);
@@ -59,6 +69,7 @@ class EngineScriptBridge {
   QString FCallName;
   std::vector<Extension> FExtensions;
   std::vector<QPointer<QWebEngineProfile>> FProfiles;
+  std::vector<QPointer<QWebEnginePage>> FPages;
   // Native objects and functions handed to pages, by the id the page holds.
   std::map<qint64, CefRefPtr<CefV8Value>> FValues;
   qint64 FNextId = 1;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QSet>
 #include <QTest>
 
 #include "ListeningSockets.h"
@@ -27,7 +28,8 @@ QStringList QuesselRun::arguments() const {
 bool QuesselRun::start() {
   // A run still ending (or another program) may hold the port; the engine would then serve no
   // DevTools protocol and the tests would talk to the other program.
-  if (!QTest::qWaitFor([] { return ListeningSockets::owners(kDevToolsPort).isEmpty(); }, 60000)) {
+  if (FWaitForPort &&
+      !QTest::qWaitFor([] { return ListeningSockets::owners(kDevToolsPort).isEmpty(); }, 60000)) {
     FError = QStringLiteral("TCP port %1 stays taken by %2").arg(kDevToolsPort).arg(portOwners());
     return false;
   }
@@ -38,7 +40,7 @@ bool QuesselRun::start() {
     FProcess->setProgram(FLauncher.first());
     FProcess->setArguments(FLauncher.mid(1) + QStringList{E2e::programPath()} + arguments());
   }
-  FProcess->setWorkingDirectory(FFolder.path());
+  FProcess->setWorkingDirectory(folder());
   FProcess->setStandardInputFile(QProcess::nullDevice());
   FProcess->setStandardOutputFile(FFolder.filePath(QStringLiteral("quessel.log")));
   FProcess->setStandardErrorFile(FFolder.filePath(QStringLiteral("quessel.log")), QIODevice::Append);
@@ -99,6 +101,19 @@ QList<ProcessInfo> QuesselRun::processes() const {
   // The leader's own entry lingers as a zombie until QProcess reaps it.
   if (!isRunning()) run.removeIf([this](const ProcessInfo& process) { return process.pid == FPid; });
   return run;
+}
+
+QList<ProcessInfo> QuesselRun::renderers() const {
+  const QList<ProcessInfo> run = processes();
+  QSet<qint64> zygotes, parents;
+  for (const ProcessInfo& process : run) {
+    parents << process.parent;
+    if (process.arguments.contains(QStringLiteral("--type=zygote"))) zygotes << process.pid;
+  }
+  QList<ProcessInfo> renderers;
+  for (const ProcessInfo& process : run)
+    if (zygotes.contains(process.parent) && !parents.contains(process.pid)) renderers << process;
+  return renderers;
 }
 
 QString QuesselRun::output() const {

@@ -31,11 +31,17 @@ class QuesselRun {
   }
   void setEnvironment(const QProcessEnvironment& environment) { FProcess->setProcessEnvironment(environment); }
 
+  // Runs in `folder` instead of a fresh one (its log stays in the run's own folder).
+  void setWorkingFolder(const QString& folder) { FWorkingFolder = folder; }
+  // Starts without waiting for the DevTools port to be free (a test that holds it on purpose).
+  void setDevToolsPortMayBeTaken(bool mayBeTaken) { FWaitForPort = !mayBeTaken; }
+
   // Starts the program once no other program listens on the DevTools port (runs share it).
   bool start();
   QString errorString() const { return FError; }
   QStringList arguments() const;
-  QString folder() const { return FFolder.path(); }
+  // The working folder.
+  QString folder() const { return FWorkingFolder.isEmpty() ? FFolder.path() : FWorkingFolder; }
   qint64 pid() const { return FPid; }
 
   bool isRunning() const;
@@ -54,6 +60,9 @@ class QuesselRun {
 
   // The program and everything it started that still lives.
   QList<ProcessInfo> processes() const;
+  // The run's renderers: forked from a zygote, they keep its command line; they are the
+  // zygote-born processes with no children of their own.
+  QList<ProcessInfo> renderers() const;
   // The program's output so far (stdout and stderr), for failure messages.
   QString output() const;
 
@@ -65,6 +74,8 @@ class QuesselRun {
   std::unique_ptr<QProcess> FProcess;
   quint16 FPort = 0;
   QStringList FExtraArguments;
+  QString FWorkingFolder;
+  bool FWaitForPort = true;
   QStringList FLauncher;
   bool FAsRoot = E2e::isRoot();
   qint64 FPid = 0;
