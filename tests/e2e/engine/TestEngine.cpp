@@ -108,6 +108,25 @@ class TestEngine : public QObject {
     return CefBrowserHostCreateBrowserSync(info, client, cef(url), CefBrowserSettings());
   }
 
+  QString TitleEvent(CefRefPtr<CefBrowser> browser, const QString& title) const {
+    return QStringLiteral("title %1 %2").arg(browser->GetIdentifier()).arg(title);
+  }
+
+  // Right-clicks the shared browser at point until a menu opens (the page's input may not be
+  // ready right after a load) and closes it again.
+  bool OpenAndCloseMenuAt(const QPoint& point, int attempts) {
+    QWebEngineView* view = viewOf(FBrowser);
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      QTest::mouseClick(target, Qt::RightButton, {}, point);
+      if (pumpUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 3000)) {
+        QApplication::activePopupWidget()->close();
+        return pumpUntil([&] { return !QApplication::activePopupWidget(); }, 3000);
+      }
+    }
+    return false;
+  }
+
   // Loads url in the shared browser and waits for the end of its load.
   bool Load(const QString& url) {
     FClient->Events.clear();
@@ -138,6 +157,12 @@ class TestEngine : public QObject {
                                      "<img src='http://homes/x.png'>"));
     FServer.route("/menu.html", FixtureRoute::html("<!DOCTYPE html><title>Menu</title>"
                                                    "<body style='height:100vh'>text"));
+    // The top left corner keeps its context menu to itself.
+    FServer.route("/quiet.html",
+                  FixtureRoute::html("<!DOCTYPE html><title>Quiet</title><body style='height:100vh'>"
+                                     "<div style='position:absolute;left:0;top:0;width:300px;"
+                                     "height:300px' oncontextmenu='event.preventDefault()'>quiet"
+                                     "</div>text"));
     FixtureRoute report = FixtureRoute::withType("application/pdf", "%PDF-1.4 report body");
     report.headers << std::pair<QByteArray, QByteArray>("Content-Disposition",
                                                         "attachment; filename=\"report.pdf\"");
@@ -422,6 +447,28 @@ function viaFrame() {
     // The command reaches the client once the menu is done with the click.
     QVERIFY(pumpUntil([&] { return FClient->Events.contains(QStringLiteral("command %1").arg(commandId)); }));
     FClient->MenuIndexToRemove = -1;
+  }
+
+  // Inspecting an element right-clicks it for the engine; where the page keeps that menu to
+  // itself, the user's next right-click still opens the menu.
+  void inspectLeavesTheNextMenuToTheUser() {
+    QVERIFY(Load(Url("/quiet.html")));
+    QVERIFY(OpenAndCloseMenuAt(QPoint(600, 50), 5));
+    QWidget pane;
+    pane.resize(600, 200);
+    pane.show();
+    CefWindowInfo info;
+    info.parent_window = &pane;
+    info.width = 600;
+    info.height = 200;
+    const CefPoint quiet{50, 50};
+    FBrowser->GetHost()->ShowDevTools(info, new EngineTestClient, CefBrowserSettings(), &quiet);
+    QTest::qWait(500);
+    FClient->Events.clear();
+    const bool opened = OpenAndCloseMenuAt(QPoint(600, 60), 1);
+    FBrowser->GetHost()->CloseDevTools();
+    QVERIFY2(opened, qPrintable(FClient->Events.join('\n')));
+    QVERIFY(FClient->Events.contains("menu 600 60"));
   }
 
   void downloadGoesToTheChosenPath() {
