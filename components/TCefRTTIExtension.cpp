@@ -26,7 +26,8 @@ CefRefPtr<CefV8Value> ToScriptValue(const TScriptResult& result) {
 
 }  // namespace
 
-TCefRTTIExtension::TCefRTTIExtension(const TScriptClass& exposedClass) : FClass(exposedClass) {}
+TCefRTTIExtension::TCefRTTIExtension(TScriptClass exposedClass)
+    : FClass(std::move(exposedClass)) {}
 
 CefString TCefRTTIExtension::ExtensionSource(const CefString& name) {
   // The classic template: %s and %0:s both stand for the extension name.

@@ -7,7 +7,8 @@
 
 class TCefRTTIExtension : public CefV8Handler {
  public:
-  explicit TCefRTTIExtension(const TScriptClass& exposedClass);
+  // The class is copied: the caller's may be a temporary.
+  explicit TCefRTTIExtension(TScriptClass exposedClass);
 
   // Builds the extension source for `name` and registers it with this kind of handler.
   // The engine's answer is returned but callers need not look at it.
@@ -24,5 +25,5 @@ class TCefRTTIExtension : public CefV8Handler {
   CefRefPtr<CefV8Value> NewClassObject();
   bool IsOwnObject(CefRefPtr<CefV8Value> object);
 
-  const TScriptClass& FClass;
+  const TScriptClass FClass;
 };

@@ -16,7 +16,8 @@ class CefResourceHandler : public virtual CefBaseRefCounted {
   // response_length -1 when unknown; a non-empty redirectUrl redirects.
   virtual void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& response_length,
                                   CefString& redirectUrl) {}
-  // Copies up to bytes_to_read bytes; false (or 0 bytes) ends the response.
+  // Copies up to bytes_to_read bytes; false ends the response. True with no bytes: more comes
+  // later, and callback->Continue() says when to read again. Called on the main thread.
   virtual bool ReadResponse(void* data_out, int bytes_to_read, int& bytes_read,
                             CefRefPtr<CefCallback> callback) {
     return false;

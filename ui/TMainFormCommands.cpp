@@ -98,19 +98,21 @@ void TMainForm::actGetTextExecute(QObject*) {
 void TMainForm::actZoomInExecute(QObject*) {
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
-  const double level = browser->GetHost()->GetZoomLevel();
-  browser->GetHost()->SetZoomLevel(level + kZoomStep);
+  if (CefRefPtr<CefBrowserHost> host = browser->GetHost())
+    host->SetZoomLevel(host->GetZoomLevel() + kZoomStep);
 }
 
 void TMainForm::actZoomOutExecute(QObject*) {
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
-  const double level = browser->GetHost()->GetZoomLevel();
-  browser->GetHost()->SetZoomLevel(level - kZoomStep);
+  if (CefRefPtr<CefBrowserHost> host = browser->GetHost())
+    host->SetZoomLevel(host->GetZoomLevel() - kZoomStep);
 }
 
 void TMainForm::actZoomResetExecute(QObject*) {
-  if (CefRefPtr<CefBrowser> browser = crm->Browser()) browser->GetHost()->SetZoomLevel(0.0);
+  CefRefPtr<CefBrowser> browser = crm->Browser();
+  if (!browser) return;
+  if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) host->SetZoomLevel(0.0);
 }
 
 void TMainForm::actExecuteJSExecute(QObject*) {
@@ -153,7 +155,7 @@ void TMainForm::actFileSchemeExecute(QObject*) {
 void TMainForm::actPrintExecute(QObject*) {
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
-  browser->GetHost()->Print();
+  if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) host->Print();
 }
 
 void TMainForm::edAddressKeyPress(QObject*, QChar& Key) {

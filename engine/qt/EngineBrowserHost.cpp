@@ -1,5 +1,8 @@
 #include "EngineBrowserHost.h"
 
+#include <memory>
+
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEngineProfile>
@@ -28,18 +31,19 @@ cef_window_handle_t EngineBrowserHost::GetWindowHandle() {
 }
 
 void EngineBrowserHost::Print() {
-  EngineView* view = FBrowser->View();
+  QPointer<EngineView> view = FBrowser->View();
   if (!view) return;
-  auto* printer = new QPrinter(QPrinter::HighResolution);
-  QPrintDialog dialog(printer, view->window());
-  if (dialog.exec() != QDialog::Accepted || !FBrowser->View()) {
-    delete printer;
-    return;
-  }
-  // The printer must outlive the asynchronous print job.
-  QObject::connect(view, &QWebEngineView::printFinished, view, [printer] { delete printer; },
+  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  // On the heap: the window, and the dialog with it, may go while the dialog runs.
+  QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), view->window());
+  const bool accepted = dialog->exec() == QDialog::Accepted;
+  delete dialog.data();
+  if (!accepted || !view) return;
+  // The asynchronous print job needs the printer until it finishes; the connection holds it
+  // and lets it go when printing has finished or failed, or when the view goes first.
+  QObject::connect(view, &QWebEngineView::printFinished, view, [printer](bool) {},
                    Qt::SingleShotConnection);
-  view->print(printer);
+  view->print(printer.get());
 }
 
 void EngineBrowserHost::ShowDevTools(const CefWindowInfo& windowInfo,

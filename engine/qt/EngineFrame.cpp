@@ -26,7 +26,9 @@ void EngineFrame::LoadString(const CefString& string_val, const CefString& url) 
   const QUrl target(toQt(url));
   EngineContext& context = EngineContext::Instance();
   if (target.isValid() && context.ServesStrings(target.scheme())) {
-    context.Strings().Put(target, toQt(string_val).toUtf8());
+    // Under a factory's scheme the string stands in for the resource only this once.
+    const bool once = context.FindFactory(target.scheme(), target.host()) != nullptr;
+    context.Strings().Put(target, toQt(string_val).toUtf8(), page, once);
     page->load(target);
     return;
   }

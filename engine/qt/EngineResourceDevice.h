@@ -1,10 +1,13 @@
 // The body of a response, read from the resource handler piece by piece as Qt WebEngine asks
-// for it (on its I/O thread), so that a large file is never held in memory whole. A read that
-// gives no bytes ends the body.
+// for it, so that a large file is never held in memory whole. Qt WebEngine reads the device on
+// its I/O thread; the handler is only ever called on the main thread, which fills a small
+// buffer that the I/O thread drains. The device lives on the main thread and is deleted there
+// once Qt WebEngine has let go of the request, so the I/O thread never sees it deleted.
 #pragma once
 
 #include <mutex>
 
+#include <QByteArray>
 #include <QIODevice>
 
 #include "cef_resource_handler.h"
@@ -18,15 +21,21 @@ class EngineResourceDevice : public QIODevice {
 
   bool isSequential() const override { return true; }
   bool atEnd() const override;
-  qint64 bytesAvailable() const override { return 0; }
+  qint64 bytesAvailable() const override;
 
  protected:
   qint64 readData(char* data, qint64 maxSize) override;
   qint64 writeData(const char*, qint64) override { return -1; }
 
  private:
-  mutable std::recursive_mutex FLock;
-  CefRefPtr<CefResourceHandler> FHandler;
+  // Main thread: the next piece from the handler, unless one is on its way.
+  void Fill();
+  void End();
+
+  CefRefPtr<CefResourceHandler> FHandler;  // main thread only
   CefRefPtr<CefCallback> FCallback;
-  bool FFinished = false;
+  mutable std::mutex FLock;  // guards what follows
+  QByteArray FBuffer;
+  bool FFilling = false;  // a piece has been asked for and has not arrived
+  bool FEnded = false;    // the handler has nothing more
 };

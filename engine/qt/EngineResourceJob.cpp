@@ -15,17 +15,15 @@ EngineResourceJob::~EngineResourceJob() {
 }
 
 void EngineResourceJob::Start() {
-  // The handler may continue from any thread; the reply is made on this object's thread.
+  // The handler may continue from any thread; the callback brings it back to this one, where
+  // the job may be gone by then.
   QPointer<EngineResourceJob> self(this);
   CefRefPtr<CefCallback> callback = new EngineResourceCallback(
       [self] {
-        QMetaObject::invokeMethod(
-            self.data(), [self] { if (self) self->HeadersReady(); }, Qt::QueuedConnection);
+        if (self) self->HeadersReady();
       },
       [self] {
-        QMetaObject::invokeMethod(
-            self.data(), [self] { if (self) self->Fail(QWebEngineUrlRequestJob::RequestAborted); },
-            Qt::QueuedConnection);
+        if (self) self->Fail(QWebEngineUrlRequestJob::RequestAborted);
       });
   if (!FHandler->ProcessRequest(FRequest, callback)) Fail(QWebEngineUrlRequestJob::UrlNotFound);
 }

@@ -11,7 +11,7 @@
 void EngineSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   EngineContext& context = EngineContext::Instance();
   const QUrl url = job->requestUrl();
-  if (const auto content = context.Strings().Find(url)) {
+  if (const auto content = context.Strings().Take(url)) {
     auto* buffer = new QBuffer;
     buffer->setData(*content);
     buffer->open(QIODevice::ReadOnly);

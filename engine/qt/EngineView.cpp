@@ -15,6 +15,11 @@
 #include "EngineMenuModel.h"
 #include "EnginePage.h"
 
+namespace {
+// How long the page has to answer the click that asks for the element under a point.
+constexpr int kInspectMenuWaitMs = 2000;
+}  // namespace
+
 EngineView::EngineView(QWidget* parent) : QWebEngineView(parent) {}
 
 EngineBrowser* EngineView::Browser() const {
@@ -44,8 +49,10 @@ void EngineView::contextMenuEvent(QContextMenuEvent* event) {
   CefRefPtr<EngineBrowser> browser = Browser();
   if (!request || !browser || browser->IsClosed()) return;
   event->accept();
-  if (FInspectPending) {
-    FInspectPending = false;
+  const bool inspect = FInspectPending && !FInspectDeadline.hasExpired() &&
+                       request->position() == FInspectPoint;
+  FInspectPending = false;
+  if (inspect) {
     page()->triggerAction(QWebEnginePage::InspectElement);
     return;
   }
@@ -112,6 +119,8 @@ void EngineView::InspectAt(const QPoint& point) {
   // Qt inspects the element of the last context menu request: ask for one at point.
   QWidget* target = focusProxy() ? focusProxy() : this;
   FInspectPending = true;
+  FInspectPoint = point;
+  FInspectDeadline.setRemainingTime(kInspectMenuWaitMs);
   const QPointF local = target->mapFrom(this, point);
   const QPointF global = mapToGlobal(point);
   QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton,

@@ -2,6 +2,7 @@
 // client has edited it.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QWebEngineView>
 
 #include "cef_base.h"
@@ -25,6 +26,10 @@ class EngineView : public QWebEngineView {
   EngineBrowser* Browser() const;
   CefRefPtr<EngineMenuModel> StandardMenu();
 
-  // A context menu requested only to learn the element under a point is not shown.
+  // A context menu requested only to learn the element under a point is not shown. The page may
+  // refuse that menu, so the request holds only for its own point and for a short while: a later
+  // menu elsewhere or after that is the user's.
+  QPoint FInspectPoint;
+  QDeadlineTimer FInspectDeadline;
   bool FInspectPending = false;
 };

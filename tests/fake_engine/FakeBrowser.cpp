@@ -152,7 +152,7 @@ FakeBrowser::~FakeBrowser() {
 
 CefRefPtr<CefBrowserHost> FakeBrowser::GetHost() {
   Log(QStringLiteral("GetHost"));
-  return FHost.get();
+  return HostGone ? nullptr : FHost.get();
 }
 
 bool FakeBrowser::CanGoBack() {

@@ -118,6 +118,7 @@ class FakeBrowser : public CefBrowser {
   bool Loading = false;
   bool Popup;
   bool Closed = false;
+  bool HostGone = false;           // GetHost answers none
   CefRefPtr<FakeFrame> MainFrame;  // empty: GetMainFrame answers none
   std::vector<CefRefPtr<FakeFrame>> SubFrames;
   CefRefPtr<CefClient> Client;     // the client it was created with; none once closed

@@ -1,6 +1,7 @@
 // The engine library on the real Qt WebEngine, inside the test process: loads and their events,
 // the engine's processes, DevTools, cache, the local scheme's isolation, pop-ups, requests,
-// context menus, downloads, certificate errors, zoom, generated pages and closing.
+// context menus, downloads, certificate errors, zoom, generated pages, resource handlers and
+// closing.
 #include <unistd.h>
 
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "FixtureCertificate.h"
 #include "FixtureServer.h"
 #include "ProcessInfo.h"
+#include "ScriptedResourceHandler.h"
 #include "app/CefWrappers.h"
 
 namespace {
@@ -108,6 +110,25 @@ class TestEngine : public QObject {
     return CefBrowserHostCreateBrowserSync(info, client, cef(url), CefBrowserSettings());
   }
 
+  QString TitleEvent(CefRefPtr<CefBrowser> browser, const QString& title) const {
+    return QStringLiteral("title %1 %2").arg(browser->GetIdentifier()).arg(title);
+  }
+
+  // Right-clicks the shared browser at point until a menu opens (the page's input may not be
+  // ready right after a load) and closes it again.
+  bool OpenAndCloseMenuAt(const QPoint& point, int attempts) {
+    QWebEngineView* view = viewOf(FBrowser);
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      QTest::mouseClick(target, Qt::RightButton, {}, point);
+      if (pumpUntil([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 3000)) {
+        QApplication::activePopupWidget()->close();
+        return pumpUntil([&] { return !QApplication::activePopupWidget(); }, 3000);
+      }
+    }
+    return false;
+  }
+
   // Loads url in the shared browser and waits for the end of its load.
   bool Load(const QString& url) {
     FClient->Events.clear();
@@ -138,6 +159,12 @@ class TestEngine : public QObject {
                                      "<img src='http://homes/x.png'>"));
     FServer.route("/menu.html", FixtureRoute::html("<!DOCTYPE html><title>Menu</title>"
                                                    "<body style='height:100vh'>text"));
+    // The top left corner keeps its context menu to itself.
+    FServer.route("/quiet.html",
+                  FixtureRoute::html("<!DOCTYPE html><title>Quiet</title><body style='height:100vh'>"
+                                     "<div style='position:absolute;left:0;top:0;width:300px;"
+                                     "height:300px' oncontextmenu='event.preventDefault()'>quiet"
+                                     "</div>text"));
     FixtureRoute report = FixtureRoute::withType("application/pdf", "%PDF-1.4 report body");
     report.headers << std::pair<QByteArray, QByteArray>("Content-Disposition",
                                                         "attachment; filename=\"report.pdf\"");
@@ -201,6 +228,10 @@ function viaFrame() {
   document.title = 'done:' + JSON.stringify(r);
 })();
 </script>)").arg(base).toUtf8()));
+
+    // Requests to this host go to handlers scripted by path; other local addresses are files.
+    QVERIFY(CefRegisterSchemeHandlerFactory(u"local", u"scripted.test",
+                                            ScriptedResourceHandler::Factory()));
 
     FWindow.resize(900, 700);
     FWindow.show();
@@ -356,6 +387,96 @@ function viaFrame() {
     QCOMPARE(runScript(FBrowser, "document.getElementById('p').textContent.length").toInt(), size);
   }
 
+  // A shown string is served again while its page may ask for it, and no longer after that;
+  // under a factory's scheme it stands in for the resource once only.
+  void stringsLastWhileTheirPageCanAskForThem_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("title");  // after then; empty: the string must not show
+    QTest::newRow("factory's scheme, reloaded") << LocalUrl("leak.html") << "reload" << "Local page";
+    QTest::newRow("own scheme, back again") << "source://kept" << "back" << "Shown string";
+    QTest::newRow("own scheme, its browser gone") << "source://gone" << "close" << "";
+  }
+  void stringsLastWhileTheirPageCanAskForThem() {
+    QFETCH(QString, url);
+    QFETCH(QString, then);
+    QFETCH(QString, title);
+    const QString string = QStringLiteral("<!DOCTYPE html><title>Shown string</title>");
+    CefRefPtr<EngineTestClient> client = then == u"close" ? new EngineTestClient : FClient.get();
+    CefRefPtr<CefBrowser> browser = then == u"close" ? NewBrowser(client) : FBrowser;
+    client->Events.clear();
+    browser->GetMainFrame()->LoadString(cef(string), cef(url));
+    QVERIFY(pumpUntil([&] { return client->Events.contains(TitleEvent(browser, "Shown string")); }));
+
+    if (then == u"close") {
+      const QString closed = QStringLiteral("closed %1").arg(browser->GetIdentifier());
+      browser->GetHost()->CloseBrowser(true);
+      QVERIFY(pumpUntil([&] { return client->Events.contains(closed); }));
+      FClient->Events.clear();
+      FBrowser->GetMainFrame()->LoadURL(cef(url));
+      QVERIFY(pumpUntil([&] {
+        return !FClient->EventsOf("loadend").isEmpty() || !FClient->EventsOf("loaderror").isEmpty();
+      }));
+      QTest::qWait(300);
+      CefDoMessageLoopWork();
+      QVERIFY2(!FClient->Events.contains(TitleEvent(FBrowser, "Shown string")),
+               qPrintable(FClient->Events.join('\n')));
+      return;
+    }
+    if (then == u"back") {
+      QVERIFY(Load(Url("/page.html")));
+      FClient->Events.clear();
+      FBrowser->GoBack();
+    } else {
+      FClient->Events.clear();
+      FBrowser->Reload();
+    }
+    QVERIFY2(pumpUntil([&] { return FClient->Events.contains(TitleEvent(FBrowser, title)); }),
+             qPrintable(FClient->Events.join('\n')));
+  }
+
+  // Resource handlers that answer at once, later (on the main thread or from another one), by
+  // a redirect, or never (ended by stopping or by navigating away): the page shows what they
+  // answer, a request left behind is cancelled, and every handler call is made on the main
+  // thread.
+  void resourceHandlerAnswers_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("then");   // "wait", "stop" or "leave" (load another page)
+    QTest::addColumn<QString>("title");  // shown in the end; empty: none expected
+    QTest::newRow("at once") << "/now" << "wait" << "now";
+    QTest::newRow("later, on the main thread") << "/late" << "wait" << "late";
+    QTest::newRow("later, from another thread") << "/thread" << "wait" << "thread";
+    QTest::newRow("redirect") << "/redirect" << "wait" << "now";
+    QTest::newRow("no headers, stopped") << "/pending" << "stop" << "";
+    QTest::newRow("no headers, left") << "/pending" << "leave" << "";
+    QTest::newRow("no body, left") << "/stalled" << "leave" << "";
+  }
+  void resourceHandlerAnswers() {
+    QFETCH(QString, path);
+    QFETCH(QString, then);
+    QFETCH(QString, title);
+    ScriptedResourceHandler::ClearCalls();
+    FClient->Events.clear();
+    FBrowser->GetMainFrame()->LoadURL(cef("local://scripted.test" + path));
+    if (then == u"wait") {
+      QVERIFY2(pumpUntil([&] { return FClient->Events.contains(TitleEvent(FBrowser, title)); }),
+               qPrintable((FClient->Events + ScriptedResourceHandler::Calls()).join('\n')));
+    } else {
+      // Cancelled once the handler has been asked and has not answered.
+      const QString waiting = path + (path == u"/pending" ? " request main" : " read main");
+      QVERIFY(pumpUntil([&] { return ScriptedResourceHandler::Calls().contains(waiting); }));
+      QTest::qWait(200);
+      if (then == u"stop")
+        FBrowser->StopLoad();
+      else
+        QVERIFY(Load(Url("/page.html")));
+      QVERIFY2(pumpUntil([&] { return ScriptedResourceHandler::Calls().contains(path + " cancel main"); }),
+               qPrintable(ScriptedResourceHandler::Calls().join('\n')));
+    }
+    const QStringList calls = ScriptedResourceHandler::Calls();
+    QVERIFY2(calls.filter(QRegularExpression(" other$")).isEmpty(), qPrintable(calls.join('\n')));
+  }
+
   void popupOpensABrowserOfItsOwn() {
     FClient->Created.clear();
     QVERIFY(Load(Url("/popup.html")));
@@ -422,6 +543,28 @@ function viaFrame() {
     // The command reaches the client once the menu is done with the click.
     QVERIFY(pumpUntil([&] { return FClient->Events.contains(QStringLiteral("command %1").arg(commandId)); }));
     FClient->MenuIndexToRemove = -1;
+  }
+
+  // Inspecting an element right-clicks it for the engine; where the page keeps that menu to
+  // itself, the user's next right-click still opens the menu.
+  void inspectLeavesTheNextMenuToTheUser() {
+    QVERIFY(Load(Url("/quiet.html")));
+    QVERIFY(OpenAndCloseMenuAt(QPoint(600, 50), 5));
+    QWidget pane;
+    pane.resize(600, 200);
+    pane.show();
+    CefWindowInfo info;
+    info.parent_window = &pane;
+    info.width = 600;
+    info.height = 200;
+    const CefPoint quiet{50, 50};
+    FBrowser->GetHost()->ShowDevTools(info, new EngineTestClient, CefBrowserSettings(), &quiet);
+    QTest::qWait(500);
+    FClient->Events.clear();
+    const bool opened = OpenAndCloseMenuAt(QPoint(600, 60), 1);
+    FBrowser->GetHost()->CloseDevTools();
+    QVERIFY2(opened, qPrintable(FClient->Events.join('\n')));
+    QVERIFY(FClient->Events.contains("menu 600 60"));
   }
 
   void downloadGoesToTheChosenPath() {

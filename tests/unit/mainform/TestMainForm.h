@@ -100,6 +100,8 @@ class TestMainForm : public QObject {
   void commandsWithBrowser();
   void commandsWithoutBrowser_data();
   void commandsWithoutBrowser();
+  void commandsWithoutHost_data();
+  void commandsWithoutHost();
   void updateRules_data();
   void updateRules();
   void idleUpdatesFollowVisibleToolbar();

@@ -45,8 +45,8 @@ void TestMainForm::commandsWithBrowser_data() {
   QTest::newRow("actGoTo") << "actGoTo" << mainFrame + QStringList{"LoadURL(" + kTyped + ")"};
   QTest::newRow("actGetSource") << "actGetSource" << mainFrame + QStringList{"GetSource"};
   QTest::newRow("actGetText") << "actGetText" << mainFrame + QStringList{"GetText"};
-  QTest::newRow("actZoomIn") << "actZoomIn" << QStringList{"GetHost", "GetZoomLevel", "GetHost", "SetZoomLevel(2)"};
-  QTest::newRow("actZoomOut") << "actZoomOut" << QStringList{"GetHost", "GetZoomLevel", "GetHost", "SetZoomLevel(1)"};
+  QTest::newRow("actZoomIn") << "actZoomIn" << QStringList{"GetHost", "GetZoomLevel", "SetZoomLevel(2)"};
+  QTest::newRow("actZoomOut") << "actZoomOut" << QStringList{"GetHost", "GetZoomLevel", "SetZoomLevel(1)"};
   QTest::newRow("actZoomReset") << "actZoomReset" << QStringList{"GetHost", "SetZoomLevel(0)"};
   QTest::newRow("actExecuteJS") << "actExecuteJS" << mainFrame + QStringList{"ExecuteJavaScript(alert('JavaScript execute works!');,about:blank,0)"};
   QTest::newRow("actDom") << "actDom" << QStringList{"cef_process_message_create(visitdom)", "SendProcessMessage(1,visitdom)"};
@@ -93,6 +93,23 @@ void TestMainForm::commandsWithoutBrowser() {
   QVERIFY(action);
   action->Execute();
   QCOMPARE(Calls(), QStringList());
+}
+
+// A browser whose host is gone: the commands that need it ask for it and do nothing more.
+void TestMainForm::commandsWithoutHost_data() {
+  QTest::addColumn<QString>("name");
+  for (const char* name : {"actZoomIn", "actZoomOut", "actZoomReset", "actDevTool", "actPrint"})
+    QTest::newRow(name) << QString::fromLatin1(name);
+}
+void TestMainForm::commandsWithoutHost() {
+  QFETCH(QString, name);
+  auto form = MakeForm();
+  FakeEngine::CreatedBrowser()->HostGone = true;
+  TAction* action = Command(*form, name);
+  QVERIFY(action);
+  FakeEngine::ClearCalls();
+  QVERIFY(action->Execute());
+  QCOMPARE(Calls(), QStringList{"GetHost"});
 }
 
 void TestMainForm::updateRules_data() {
