@@ -31,7 +31,7 @@ bool QuesselRun::start() {
     FError = QStringLiteral("TCP port %1 stays taken by %2").arg(kDevToolsPort).arg(portOwners());
     return false;
   }
-  FProcess->setProgram(E2e::programPath());
+  FProcess->setProgram(FProgram);
   FProcess->setArguments(arguments());
   FProcess->setWorkingDirectory(FFolder.path());
   FProcess->setStandardInputFile(QProcess::nullDevice());

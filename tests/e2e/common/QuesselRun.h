@@ -21,6 +21,9 @@ class QuesselRun {
   // Sends the portal and search hosts to 127.0.0.1:port.
   void mapHostsTo(quint16 port) { FPort = port; }
   void addArguments(const QStringList& arguments) { FExtraArguments << arguments; }
+  // Another executable than the built quessel that runs quessel's entry routine (a test
+  // executable that also drives the window from inside).
+  void setProgram(const QString& program) { FProgram = program; }
 
   // Starts the program once no other program listens on the DevTools port (runs share it).
   bool start();
@@ -53,6 +56,7 @@ class QuesselRun {
 
  private:
   E2e::RunFolder FFolder;
+  QString FProgram = E2e::programPath();
   std::unique_ptr<QProcess> FProcess;
   quint16 FPort = 0;
   QStringList FExtraArguments;
