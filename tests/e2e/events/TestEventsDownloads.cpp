@@ -237,15 +237,16 @@ void TestEvents::bigDownloadKeepsItsBytes() {
       FForm->StatusBar, &QStatusBar::messageChanged, this, [&](const QString& text) { texts << text; });
   FForm->StatusBar->showMessage(QStringLiteral("before"));
   FLog->clear();
-  // The user picks another place than the one proposed.
-  FileDialogAnswer answer(FileDialogAnswer::Answer::Accept, target);
-  FForm->crm->Load(Url("/big.bin"));
-  QVERIFY2(QTest::qWaitFor([&] { return answer.answered(); }, kTimeoutMs), qPrintable(FLog->describe()));
+  // From before the request on: a body held while the dialog is up counts too.
   const qint64 resident = residentBytes();
   qint64 peak = resident;
   QTimer sampler;
   connect(&sampler, &QTimer::timeout, this, [&] { peak = std::max(peak, residentBytes()); });
   sampler.start(100);
+  // The user picks another place than the one proposed.
+  FileDialogAnswer answer(FileDialogAnswer::Answer::Accept, target);
+  FForm->crm->Load(Url("/big.bin"));
+  QVERIFY2(QTest::qWaitFor([&] { return answer.answered(); }, kTimeoutMs), qPrintable(FLog->describe()));
   QVERIFY2(waitInEventLoop([&] { return completed(*FLog); }, kBigTimeoutMs), qPrintable(FLog->describe()));
   sampler.stop();
   disconnect(watch);
