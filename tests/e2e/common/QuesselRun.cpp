@@ -34,11 +34,11 @@ bool QuesselRun::start() {
     return false;
   }
   if (FLauncher.isEmpty()) {
-    FProcess->setProgram(E2e::programPath());
+    FProcess->setProgram(FProgram);
     FProcess->setArguments(arguments());
   } else {
     FProcess->setProgram(FLauncher.first());
-    FProcess->setArguments(FLauncher.mid(1) + QStringList{E2e::programPath()} + arguments());
+    FProcess->setArguments(FLauncher.mid(1) + QStringList{FProgram} + arguments());
   }
   FProcess->setWorkingDirectory(folder());
   FProcess->setStandardInputFile(QProcess::nullDevice());

@@ -35,6 +35,9 @@ class QuesselRun {
   void setWorkingFolder(const QString& folder) { FWorkingFolder = folder; }
   // Starts without waiting for the DevTools port to be free (a test that holds it on purpose).
   void setDevToolsPortMayBeTaken(bool mayBeTaken) { FWaitForPort = !mayBeTaken; }
+  // Another executable than the built quessel that runs quessel's entry routine (a test
+  // executable that also drives the window from inside).
+  void setProgram(const QString& program) { FProgram = program; }
 
   // Starts the program once no other program listens on the DevTools port (runs share it).
   bool start();
@@ -71,6 +74,7 @@ class QuesselRun {
 
  private:
   E2e::RunFolder FFolder;
+  QString FProgram = E2e::programPath();
   std::unique_ptr<QProcess> FProcess;
   quint16 FPort = 0;
   QStringList FExtraArguments;

@@ -46,7 +46,7 @@ class TestEvents : public QObject {
   void downloadProposedInProgramFolder();
   void hostileSuggestedNameStaysInProgramFolder_data();
   void hostileSuggestedNameStaysInProgramFolder();
-  void downloadProgressEndsEmpty();
+  void bigDownloadKeepsItsBytes();
 
   // Requests: the "home" rewrite and certificate errors (TestEventsRequests.cpp).
   void homeRequestsGoToTheSearchHost_data();

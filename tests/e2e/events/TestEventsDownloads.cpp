@@ -1,12 +1,20 @@
-// Downloads go through the engine's save dialog, proposed in the program's folder; their
-// progress ends as an empty status text.
+// Downloads go through the engine's save dialog, proposed in the program's folder; a cancelled
+// one leaves nothing behind, a big one keeps its bytes without the browser process holding them;
+// their progress ends as an empty status text.
+#include <algorithm>
+#include <functional>
+
+#include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include "FileDialogAnswer.h"
@@ -19,7 +27,10 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 constexpr qint64 kReportSize = 300 * 1000;
-constexpr qint64 kBigSize = 48 * 1024 * 1024;
+constexpr qint64 kBigSize = 300LL * 1024 * 1024;
+constexpr int kBigTimeoutMs = 120000;
+// What the browser process (this one: the engine runs in it) may grow by while a big download runs.
+constexpr qint64 kResidentGrowthLimit = 50LL * 1024 * 1024;
 
 FixtureRoute attachment(const QByteArray& contentType, const QByteArray& fileName, qint64 size) {
   FixtureRoute route = FixtureRoute::withType(contentType, {});
@@ -45,6 +56,51 @@ QString differenceFromGenerated(const QString& path, qint64 size) {
   return {};
 }
 
+QByteArray generatedSha256(qint64 size) {
+  // Whole turns of the pattern, so that every block starts where the pattern starts.
+  QByteArray block(26 * 40 * 1024, Qt::Uninitialized);
+  for (qsizetype i = 0; i < block.size(); ++i) block[i] = FixtureServer::generatedByte(i);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (qint64 offset = 0; offset < size; offset += block.size())
+    hash.addData(QByteArrayView(block).first(std::min<qint64>(block.size(), size - offset)));
+  return hash.result();
+}
+
+QByteArray fileSha256(const QString& path) {
+  QFile file(path);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return {};
+  return hash.result();
+}
+
+// VmRSS of this process, in bytes.
+qint64 residentBytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
+  for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return 0;
+}
+
+// Every file in folder, hidden ones too: an engine's temporary files start with a dot.
+QStringList filesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Waits inside a running event loop. QTest::qWaitFor sleeps between its rounds, and the fixture
+// server, on this thread as well, would then hand out a big body only in small bursts.
+bool waitInEventLoop(const std::function<bool()>& done, int timeoutMs) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(20);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  if (!done()) loop.exec();
+  return done();
+}
+
 bool completed(const WindowEventLog& log) {
   return log.contains([](const WindowEvent& e) { return e.kind == u"progress" && e.text == u"complete"; });
 }
@@ -54,21 +110,34 @@ bool completed(const WindowEventLog& log) {
 void TestEvents::downloadProposedInProgramFolder_data() {
   QTest::addColumn<bool>("fromPopup");
   QTest::addColumn<bool>("accept");
+  QTest::addColumn<QString>("path");  // /streaming/…: a body still arriving while the dialog is up
   FServer.route("/report.pdf", attachment("application/pdf", "report.pdf", kReportSize));
+  FixtureRoute streaming = attachment("application/pdf", "report.pdf", kBigSize);
+  streaming.chunkSize = 64 * 1024;
+  streaming.chunkIntervalMs = 10;
+  FServer.route("/streaming/report.pdf", streaming);
   FServer.route("/download-page.html",
                 FixtureRoute::html("<!DOCTYPE html><title>Downloads</title>"
                                    "<a id=d href='/report.pdf'>report</a>"));
-  QTest::newRow("accepted: the whole file is saved") << false << true;
-  QTest::newRow("cancelled: nothing is saved") << false << false;
-  QTest::newRow("from a pop-up, accepted") << true << true;
-  QTest::newRow("from a pop-up, cancelled") << true << false;
+  QTest::newRow("accepted: the whole file is saved") << false << true << "/report.pdf";
+  QTest::newRow("cancelled: nothing is saved") << false << false << "/report.pdf";
+  QTest::newRow("cancelled while the body streams: nothing is left")
+      << false << false << "/streaming/report.pdf";
+  QTest::newRow("from a pop-up, accepted") << true << true << "/report.pdf";
+  QTest::newRow("from a pop-up, cancelled") << true << false << "/report.pdf";
 }
 void TestEvents::downloadProposedInProgramFolder() {
   QFETCH(bool, fromPopup);
   QFETCH(bool, accept);
+  QFETCH(QString, path);
   RemoveProgramFolderDownloads();
   const QString folder = QCoreApplication::applicationDirPath();
   const QString target = folder + QStringLiteral("/report.pdf");
+  // The engine's own download folder, where a download without a chosen target would go.
+  const QString engineFolder = MainView()->page()->profile()->downloadPath();
+  const QStringList before = filesIn(folder);
+  const QStringList engineBefore = filesIn(engineFolder);
+  FServer.clearLog();
 
   QWebEngineView* popup = nullptr;
   if (fromPopup) {
@@ -81,7 +150,7 @@ void TestEvents::downloadProposedInProgramFolder() {
   if (popup)
     RunScript(popup, "document.getElementById('d').click(); true");
   else
-    FForm->crm->Load(Url("/report.pdf"));
+    FForm->crm->Load(Url(path));
   QVERIFY2(QTest::qWaitFor([&] { return answer.answered(); }, kTimeoutMs), qPrintable(FLog->describe()));
   QCOMPARE(answer.proposedFolder(), folder);
   QCOMPARE(answer.proposedFile(), target);
@@ -97,10 +166,15 @@ void TestEvents::downloadProposedInProgramFolder() {
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(FForm->StatusBar->currentMessage(), QString());
   } else {
+    // The transfer ends; a body still streaming is cut off, not read on into some other file.
+    QVERIFY(QTest::qWaitFor([&] { return FServer.requestsFor(path).value(0).finished; }, kTimeoutMs));
+    if (path.startsWith(QStringLiteral("/streaming/")))
+      QVERIFY(!FServer.requestsFor(path).first().completed);
     QTest::qWait(500);
     QVERIFY(!completed(*FLog));
-    const QStringList left = QDir(folder).entryList({QStringLiteral("report*")}, QDir::Files);
-    QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+    // Nothing new: no file under the name, no partial file, no temporary one.
+    QCOMPARE(filesIn(folder), before);
+    QCOMPARE(filesIn(engineFolder), engineBefore);
   }
   QCOMPARE(answer.dialogsSeen(), 1);
   // A download is not a page: the window does not stay loading.
@@ -150,8 +224,11 @@ void TestEvents::hostileSuggestedNameStaysInProgramFolder() {
   RemoveProgramFolderDownloads();
 }
 
-void TestEvents::downloadProgressEndsEmpty() {
+// A big download arrives whole while the browser process (this one) keeps no more than a little
+// of it in memory; its progress shows as rising percentages and ends as an empty text.
+void TestEvents::bigDownloadKeepsItsBytes() {
   FServer.route("/big.bin", attachment("application/octet-stream", "big.bin", kBigSize));
+  const QByteArray expected = generatedSha256(kBigSize);
   QTemporaryDir saved;
   QVERIFY(saved.isValid());
   const QString target = saved.filePath(QStringLiteral("big.bin"));
@@ -160,15 +237,24 @@ void TestEvents::downloadProgressEndsEmpty() {
       FForm->StatusBar, &QStatusBar::messageChanged, this, [&](const QString& text) { texts << text; });
   FForm->StatusBar->showMessage(QStringLiteral("before"));
   FLog->clear();
+  // From before the request on: a body held while the dialog is up counts too.
+  const qint64 resident = residentBytes();
+  qint64 peak = resident;
+  QTimer sampler;
+  connect(&sampler, &QTimer::timeout, this, [&] { peak = std::max(peak, residentBytes()); });
+  sampler.start(100);
   // The user picks another place than the one proposed.
   FileDialogAnswer answer(FileDialogAnswer::Answer::Accept, target);
   FForm->crm->Load(Url("/big.bin"));
   QVERIFY2(QTest::qWaitFor([&] { return answer.answered(); }, kTimeoutMs), qPrintable(FLog->describe()));
-  QVERIFY2(QTest::qWaitFor([&] { return completed(*FLog); }, 60000), qPrintable(FLog->describe()));
+  QVERIFY2(waitInEventLoop([&] { return completed(*FLog); }, kBigTimeoutMs), qPrintable(FLog->describe()));
+  sampler.stop();
   disconnect(watch);
+  qInfo("resident memory grew by %lld kB while %lld MB arrived", (peak - resident) / 1024, kBigSize >> 20);
+  QVERIFY2(peak - resident < kResidentGrowthLimit, qPrintable(QString::number(peak - resident)));
 
-  const QString difference = differenceFromGenerated(target, kBigSize);
-  QVERIFY2(difference.isEmpty(), qPrintable(difference));
+  QCOMPARE(QFileInfo(target).size(), kBigSize);
+  QCOMPARE(fileSha256(target).toHex(), expected.toHex());
   QVERIFY2(!texts.isEmpty() && texts.last().isEmpty(), qPrintable(texts.join(u'|')));
   QCOMPARE(FForm->StatusBar->currentMessage(), QString());
   // While it ran, the text was its percentage, never going back.
