@@ -100,6 +100,8 @@ class TestClosing : public QObject {
     for (const ProcessInfo& process : run.processes())
       left += QStringLiteral("\n%1 %2").arg(process.pid).arg(process.arguments.join(u' '));
     QVERIFY2(gone, qPrintable("processes left:" + left));
+    // Pages, pop-ups and tools were released before their profile: Qt says nothing of the order.
+    QVERIFY2(!run.output().contains(QStringLiteral("Release of profile requested")), qPrintable(run.output()));
 
     // The download was still running when the window closed, and left no file under its name.
     const QString downloadPath = QLatin1String(ClosingDriver::kDownloadPath);

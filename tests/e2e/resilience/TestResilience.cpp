@@ -1,8 +1,9 @@
 // The real quessel when things go wrong around it. Its page's render process killed: the page
 // comes back by itself, repeated ends fall back to the login page with a pause, a pop-up whose
-// renderer dies closes while the window stays. The DevTools port taken: the portal still shows
-// and stderr says so once. A second instance in the same working folder ends at once with a
-// message and exit code 1, leaving the first and its cache alone.
+// renderer dies closes while the window stays; its GPU and utility processes killed, it goes on.
+// The DevTools port taken: the portal still shows and stderr says so once. A second instance in
+// the same working folder ends at once with a message and exit code 1, leaving the first and its
+// cache alone.
 #include <signal.h>
 
 #include <QElapsedTimer>
@@ -68,10 +69,10 @@ class TestResilience : public QObject {
     return true;
   }
 
-  // Kills every renderer of the run at once, as a crash or the kernel's OOM killer would.
-  int killRenderers(const QList<ProcessInfo>& renderers) {
-    for (const ProcessInfo& process : renderers) ::kill(pid_t(process.pid), SIGKILL);
-    return int(renderers.size());
+  // Kills the processes at once, as a crash or the kernel's OOM killer would.
+  int killAll(const QList<ProcessInfo>& processes) {
+    for (const ProcessInfo& process : processes) ::kill(pid_t(process.pid), SIGKILL);
+    return int(processes.size());
   }
 
   QString diagnosis() const { return FRun ? QStringLiteral("\n--- quessel output ---\n") + FRun->output() : QString(); }
@@ -115,7 +116,7 @@ class TestResilience : public QObject {
     for (int end = 1; end <= 3; ++end) {
       const int others = requests(kOtherPath);
       const int logins = requests(kLoginPath);
-      QVERIFY2(killRenderers(FRun->renderers()) > 0, qPrintable(QStringLiteral("no renderer") + diagnosis()));
+      QVERIFY2(killAll(FRun->renderers()) > 0, qPrintable(QStringLiteral("no renderer") + diagnosis()));
       QElapsedTimer clock;
       clock.start();
       if (end < 3) {
@@ -161,7 +162,7 @@ class TestResilience : public QObject {
              }, kSettleMs),
              "the pop-up got no renderer of its own");
     const int logins = requests(kLoginPath);
-    killRenderers(added);
+    killAll(added);
     QVERIFY2(QTest::qWaitFor([&] { return windowsOf(*FRun).size() == 1; }, kSettleMs),
              qPrintable(QStringLiteral("the pop-up window stayed") + diagnosis()));
     QTest::qWait(1000);
@@ -170,6 +171,32 @@ class TestResilience : public QObject {
     QString why;
     QVERIFY2(pageAnswers(kLoginPath, &why), qPrintable(why + diagnosis()));
     QCOMPARE(CountLines(FRun->output(), QStringLiteral("Quessel: a pop-up window's render process ended (killed); closing it")), 1);
+  }
+
+  // Other engine processes killed: the GPU process and the utility processes (the network
+  // service among them) come back; the page keeps answering and a new page still loads.
+  void otherEngineProcessesKilled_data() {
+    QTest::addColumn<QString>("type");
+    QTest::newRow("GPU process") << "gpu-process";
+    QTest::newRow("utility processes") << "utility";
+  }
+  void otherEngineProcessesKilled() {
+    QFETCH(QString, type);
+    QVERIFY2(FRun->isRunning(), qPrintable(diagnosis()));
+    QList<ProcessInfo> victims;
+    for (const ProcessInfo& process : FRun->processes())
+      if (process.arguments.contains(QStringLiteral("--type=") + type)) victims << process;
+    if (victims.isEmpty()) QSKIP(qPrintable(QStringLiteral("this run has no %1 process").arg(type)));
+    killAll(victims);
+    QString why;
+    QVERIFY2(pageAnswers(kLoginPath, &why), qPrintable(why + diagnosis()));
+    const int others = requests(kOtherPath);
+    QVERIFY(FPage.evaluate(QStringLiteral("location.href = '%1'").arg(kOtherPath)));
+    QVERIFY2(QTest::qWaitFor([&] { return requests(kOtherPath) > others; }, kSettleMs),
+             qPrintable(QStringLiteral("no new page after the %1 went").arg(type) + diagnosis()));
+    QVERIFY2(pageAnswers(kOtherPath, &why), qPrintable(why + diagnosis()));
+    QVERIFY(FPage.evaluate(QStringLiteral("location.href = '%1'").arg(kLoginPath)));
+    QVERIFY2(pageAnswers(kLoginPath, &why), qPrintable(why + diagnosis()));
   }
 
   // A second program in the same working folder would share the cache: it ends at once, says

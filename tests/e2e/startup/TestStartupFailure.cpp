@@ -1,5 +1,6 @@
 // Start-up failures as real processes: a copy of the program with no engine library beside it,
-// and with an engine library of the wrong version. Nothing here needs the real engine.
+// and with an engine library of the wrong version; and the real program whose engine starts but
+// which has no display to open its window on.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -267,6 +268,31 @@ class TestStartupFailure : public QObject {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     VerifyMessage(QString::fromLocal8Bit(program.readAllStandardError()), brokenLibrary);
+  }
+
+  // The real engine starts, but the window cannot open: one clear line, exit code 1, no abort.
+  void workingEngineWithoutDisplay_data() {
+    QTest::addColumn<bool>("unreachableDisplay");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no display") << false << "Quessel: no display to open a window on (DISPLAY is not set)";
+    QTest::newRow("display that cannot be reached") << true << "Quessel: cannot open the display \"%1\"";
+  }
+  void workingEngineWithoutDisplay() {
+    QFETCH(bool, unreachableDisplay);
+    QFETCH(QString, message);
+    const E2e::RunFolder dir(QStringLiteral("startup-display"));
+    const QString display = unreachableDisplay ? UnusedDisplay() : QString();
+    QProcess program;
+    KillOnExit guard{program};
+    program.setProcessEnvironment(ProgramEnvironment(display));
+    program.setWorkingDirectory(dir.path());
+    program.start(E2e::programPath(), E2e::isRoot() ? QStringList{QStringLiteral("--no-sandbox")} : QStringList{});
+    QVERIFY(program.waitForStarted(5000));
+    if (!program.waitForFinished(kExitTimeoutMs)) QFAIL("the process hung without a display");
+    const QString stderrText = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(stderrText.split(QLatin1Char('\n')).contains(message.arg(display)), qPrintable(stderrText));
   }
 };
 
