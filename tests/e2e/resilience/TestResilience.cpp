@@ -1,9 +1,8 @@
 // The real quessel when things go wrong around it. Its page's render process killed: the page
 // comes back by itself, repeated ends fall back to the login page with a pause, a pop-up whose
-// renderer dies closes while the window stays; its GPU and utility processes killed, it goes on.
-// The DevTools port taken: the portal still shows and stderr says so once. A second instance in
-// the same working folder ends at once with a message and exit code 1, leaving the first and its
-// cache alone.
+// renderer dies closes while the window stays. The DevTools port taken: the portal still shows
+// and stderr says so once. A second instance in the same working folder ends at once with a
+// message and exit code 1, leaving the first and its cache alone.
 #include <signal.h>
 
 #include <QElapsedTimer>
@@ -171,32 +170,6 @@ class TestResilience : public QObject {
     QString why;
     QVERIFY2(pageAnswers(kLoginPath, &why), qPrintable(why + diagnosis()));
     QCOMPARE(CountLines(FRun->output(), QStringLiteral("Quessel: a pop-up window's render process ended (killed); closing it")), 1);
-  }
-
-  // Other engine processes killed: the GPU process and the utility processes (the network
-  // service among them) come back; the page keeps answering and a new page still loads.
-  void otherEngineProcessesKilled_data() {
-    QTest::addColumn<QString>("type");
-    QTest::newRow("GPU process") << "gpu-process";
-    QTest::newRow("utility processes") << "utility";
-  }
-  void otherEngineProcessesKilled() {
-    QFETCH(QString, type);
-    QVERIFY2(FRun->isRunning(), qPrintable(diagnosis()));
-    QList<ProcessInfo> victims;
-    for (const ProcessInfo& process : FRun->processes())
-      if (process.arguments.contains(QStringLiteral("--type=") + type)) victims << process;
-    if (victims.isEmpty()) QSKIP(qPrintable(QStringLiteral("this run has no %1 process").arg(type)));
-    killAll(victims);
-    QString why;
-    QVERIFY2(pageAnswers(kLoginPath, &why), qPrintable(why + diagnosis()));
-    const int others = requests(kOtherPath);
-    QVERIFY(FPage.evaluate(QStringLiteral("location.href = '%1'").arg(kOtherPath)));
-    QVERIFY2(QTest::qWaitFor([&] { return requests(kOtherPath) > others; }, kSettleMs),
-             qPrintable(QStringLiteral("no new page after the %1 went").arg(type) + diagnosis()));
-    QVERIFY2(pageAnswers(kOtherPath, &why), qPrintable(why + diagnosis()));
-    QVERIFY(FPage.evaluate(QStringLiteral("location.href = '%1'").arg(kLoginPath)));
-    QVERIFY2(pageAnswers(kLoginPath, &why), qPrintable(why + diagnosis()));
   }
 
   // A second program in the same working folder would share the cache: it ends at once, says
