@@ -30,7 +30,7 @@
 // lives in the response object and in the page text: Qt WebEngine's scheme handlers cannot send
 // an HTTP status code, so a page never sees 404 as a network status.
 //
-// The engine may call a handler on its I/O thread. One handler serves one request and shares
+// The engine calls a handler on the main thread. One handler serves one request and shares
 // nothing with other handlers or with the window.
 class TFileScheme : public CefResourceHandler {
  public:
