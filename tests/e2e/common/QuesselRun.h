@@ -38,6 +38,7 @@ class QuesselRun {
   // Another executable than the built quessel that runs quessel's entry routine (a test
   // executable that also drives the window from inside).
   void setProgram(const QString& program) { FProgram = program; }
+  QString program() const { return FProgram; }
 
   // Starts the program once no other program listens on the DevTools port (runs share it).
   bool start();

@@ -92,6 +92,22 @@ QString expectedClock(const QTimeZone& zone) {
 
 }  // namespace
 
+// The program and its engine library copied into `folder`; the copy's path, empty on failure.
+QString copyProgramInto(const QString& folder) {
+  const QFileInfo program(E2e::programPath());
+  if (!QDir().mkpath(folder)) return {};
+  for (const QString& name : {program.fileName(), QStringLiteral("libquessel_engine.so")}) {
+    const QString target = folder + u'/' + name;
+    if (!QFile::copy(program.dir().filePath(name), target)) {
+      qWarning("cannot copy %s into %s", qPrintable(name), qPrintable(folder));
+      return {};
+    }
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+  }
+  return folder + u'/' + program.fileName();
+}
+
 class TestSandbox : public QObject {
   Q_OBJECT
 
@@ -112,6 +128,11 @@ class TestSandbox : public QObject {
         qWarning("%s", qPrintable(FUser.errorString()));
         return false;
       }
+      // The build folder may lie where the user cannot reach (below /root): the program and its
+      // engine library run from a copy in the run's folder, side by side as installed.
+      const QString copy = copyProgramInto(run->folder() + QStringLiteral("/program"));
+      if (copy.isEmpty()) return false;
+      run->setProgram(copy);
       run->setLauncher(zoneSetup + FUser.launcher(), false);
     }
     run->setEnvironment(environment);
@@ -159,7 +180,7 @@ class TestSandbox : public QObject {
   // processes with no children of their own.
   void renderersAreConfined() {
     QVERIFY2(FRun->isRunning(), qPrintable(FRun->output()));
-    const QString program = QFileInfo(E2e::programPath()).canonicalFilePath();
+    const QString program = QFileInfo(FRun->program()).canonicalFilePath();
     const QList<ProcessInfo> processes = FRun->processes();
     QSet<qint64> zygotes, parents;
     qint64 browser = 0;
