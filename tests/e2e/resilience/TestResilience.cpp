@@ -4,8 +4,11 @@
 // and stderr says so once. A second instance in the same working folder ends at once with a
 // message and exit code 1, leaving the first and its cache alone.
 #include <signal.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 #include <QTcpServer>
 #include <QTest>
@@ -34,6 +37,20 @@ QSet<qint64> Pids(const QList<ProcessInfo>& processes) {
   QSet<qint64> pids;
   for (const ProcessInfo& process : processes) pids << process.pid;
   return pids;
+}
+
+// CPU time the run's living processes have used so far.
+qint64 CpuMs(const QuesselRun& run) {
+  qint64 ticks = 0;
+  for (const ProcessInfo& process : run.processes()) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process.pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // After the command name in parentheses: state is field 3, utime and stime fields 14 and 15.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 12) ticks += fields[11].toLongLong() + fields[12].toLongLong();
+  }
+  return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
 int CountLines(const QString& text, const QString& line) {
@@ -127,10 +144,14 @@ class TestResilience : public QObject {
         QVERIFY2(pageAnswers(kOtherPath, &why), qPrintable(why + diagnosis()));
         continue;
       }
-      // The pause: 10 s after the previous try, the login page, and nothing before.
+      // The pause: 10 s after the previous try, the login page, and nothing before. Meanwhile
+      // the run waits, it does not spin.
+      const qint64 cpuBefore = CpuMs(*FRun);
       QVERIFY(QTest::qWaitFor([&] { return requests(kLoginPath) > logins || requests(kOtherPath) > others; }, 15000));
-      qInfo("end 3: login page requested %lld ms after the previous try, %lld ms after the end",
-            sinceTry.elapsed(), clock.elapsed());
+      const qint64 cpuUsed = CpuMs(*FRun) - cpuBefore;
+      qInfo("end 3: login page requested %lld ms after the previous try, %lld ms after the end; "
+            "%lld ms of CPU meanwhile", sinceTry.elapsed(), clock.elapsed(), cpuUsed);
+      QVERIFY2(cpuUsed < clock.elapsed() / 5, qPrintable(QString::number(cpuUsed)));
       QCOMPARE(requests(kLoginPath), logins + 1);
       QVERIFY2(sinceTry.elapsed() >= 9000, qPrintable(QString::number(sinceTry.elapsed())));
       QCOMPARE(requests(kOtherPath), others);
