@@ -12,6 +12,7 @@
 #include "ErrorBox.h"
 #include "components/TFileSchemeFactory.h"
 #include "renderer/TCustomRenderProcessHandler.h"
+#include "quessel_config.h"
 #include "ui/TMainForm.h"
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 // Static initialisation, in every process before the entry routine runs.
 struct StaticInitialisation {
   StaticInitialisation() {
-    CefRemoteDebuggingPort = 9000;
+    CefRemoteDebuggingPort = QUESSEL_DEVTOOLS_PORT;
     CefRenderProcessHandlerInstance = new TCustomRenderProcessHandler;
   }
 } staticInitialisation;

@@ -115,6 +115,8 @@ bool EngineContext::Initialize(int argc, char** argv, const cef_settings_t& sett
 
   // The DevTools protocol is served on the loopback interface only. Chromium fails silently
   // when the port is taken, so the program looks first and says so; the page works without it.
+  // Without a port there is no server, whatever the environment says.
+  qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
   if (settings.remote_debugging_port > 0 && settings.remote_debugging_port < 65536) {
     const quint16 port = quint16(settings.remote_debugging_port);
     if (LoopbackPortFree(port))

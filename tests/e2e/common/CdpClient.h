@@ -14,11 +14,14 @@
 #include <QString>
 #include <QTcpSocket>
 
+#include "quessel_config.h"
+
 class CdpClient : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr quint16 kPort = 9000;
+  // The build's DevTools port (QUESSEL_DEVTOOLS_PORT); the end-to-end tests need one.
+  static constexpr quint16 kPort = QUESSEL_DEVTOOLS_PORT;
 
   struct HttpAnswer {
     bool connected = false;
@@ -28,7 +31,7 @@ class CdpClient : public QObject {
   };
   // GET on address:port, processing events while waiting.
   static HttpAnswer get(const QString& address, quint16 port, const QString& path, int timeoutMs = 5000);
-  // The targets of /json/list on 127.0.0.1:9000; empty when nothing answers.
+  // The targets of /json/list on 127.0.0.1:kPort; empty when nothing answers.
   static QJsonArray targets();
 
   // Attaches to the first page target whose address `matches`, waiting for one to appear.

@@ -8,10 +8,11 @@
 #include <QSet>
 #include <QTest>
 
+#include "CdpClient.h"
 #include "ListeningSockets.h"
 
 namespace {
-constexpr quint16 kDevToolsPort = 9000;
+constexpr quint16 kDevToolsPort = CdpClient::kPort;
 }  // namespace
 
 QuesselRun::QuesselRun(const QString& name) : FFolder(name), FProcess(std::make_unique<QProcess>()) {}

@@ -1,6 +1,6 @@
-// The DevTools protocol of a real quessel run: it answers on 127.0.0.1:9000 and on no other
-// address, and a standard client (puppeteer-core) attaches to it and runs script in the portal
-// page. The engine's cache lands below the run's working folder.
+// The DevTools protocol of a real quessel run: it answers on 127.0.0.1 at the build's port and
+// on no other address, and a standard client (puppeteer-core) attaches to it and runs script in
+// the portal page. The engine's cache lands below the run's working folder.
 //
 // "Other addresses" are probed on the loopback range only (127.0.0.2, ::1): a server bound to
 // every interface answers there too, and no traffic leaves the machine. The listening sockets
@@ -74,7 +74,7 @@ class TestDevTools : public QObject {
     QVERIFY2(!version.value(u"Browser").toString().isEmpty(), answer.body.constData());
     QVERIFY2(version.value(u"User-Agent").toString().contains(u"Chrome/"), answer.body.constData());
     QVERIFY(!version.value(u"Protocol-Version").toString().isEmpty());
-    QVERIFY(version.value(u"webSocketDebuggerUrl").toString().startsWith(u"ws://127.0.0.1:9000/devtools/browser/"));
+    QVERIFY(version.value(u"webSocketDebuggerUrl").toString().startsWith(QStringLiteral("ws://127.0.0.1:%1/devtools/browser/").arg(CdpClient::kPort)));
   }
 
   // One socket, bound to 127.0.0.1, held by the browser process.
@@ -92,7 +92,7 @@ class TestDevTools : public QObject {
     QVERIFY2(!node.isEmpty(), "node is not on the PATH");
 
     QProcess client;
-    client.start(node, {clientDir + "/attach.js", QStringLiteral("http://127.0.0.1:9000"), kLoginPath});
+    client.start(node, {clientDir + "/attach.js", QStringLiteral("http://127.0.0.1:%1").arg(CdpClient::kPort), kLoginPath});
     QVERIFY(client.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 60000));
     const QByteArray errors = client.readAllStandardError();

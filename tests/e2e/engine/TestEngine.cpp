@@ -24,6 +24,7 @@
 #include <QWebEngineView>
 
 #include "E2eEnvironment.h"
+#include "quessel_config.h"
 #include "EngineTestClient.h"
 #include "EngineTestMain.h"
 #include "FixtureCertificate.h"
@@ -315,10 +316,10 @@ function viaFrame() {
 
   void devToolsAnswersOnLoopbackOnly() {
     bool connected = false;
-    const QByteArray version = httpGet("127.0.0.1", 9000, "/json/version", &connected);
+    const QByteArray version = httpGet("127.0.0.1", QUESSEL_DEVTOOLS_PORT, "/json/version", &connected);
     QVERIFY(connected);
     QVERIFY2(version.contains("\"Browser\""), version.constData());
-    httpGet("127.0.0.2", 9000, "/json/version", &connected);
+    httpGet("127.0.0.2", QUESSEL_DEVTOOLS_PORT, "/json/version", &connected);
     QVERIFY(!connected);
   }
 

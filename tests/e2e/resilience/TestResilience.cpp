@@ -266,7 +266,7 @@ class TestResilience : public QObject {
     QVERIFY2(QTest::qWaitFor([&] { return windowsOf(run).size() == 1; }, kSettleMs), qPrintable(run.output()));
     QTest::qWait(2000);
     QVERIFY2(run.isRunning(), qPrintable(run.output()));
-    QCOMPARE(CountLines(run.output(), QStringLiteral("Quessel: DevTools is unavailable: 127.0.0.1:9000 is in use")), 1);
+    QCOMPARE(CountLines(run.output(), QStringLiteral("Quessel: DevTools is unavailable: 127.0.0.1:%1 is in use").arg(CdpClient::kPort)), 1);
   }
 
   void cleanupTestCase() { FRun.reset(); }

@@ -1,7 +1,8 @@
 // The entry routine's outcome on the fake engine: a finished sub-process ends with the engine's
 // exit code, an engine that does not start or a missing display end with a message and exit
 // code 1, and the engine is shut down only when it started. The engine state is per process,
-// so each case runs the entry routine in a child copy of this executable.
+// so each case runs the entry routine in a child copy of this executable. The engine starts with
+// the build's DevTools port.
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 
 #include "FakeEngine.h"
 #include "app/Quessel.h"
+#include "quessel_config.h"
 
 namespace {
 
@@ -22,6 +24,9 @@ int RunCase(const QString& name, int argc, char** argv) {
   FakeEngine::SetInitializeResult(parts.value(1).toInt());
   const int code = RunQuessel(argc, argv, "libquessel_fake_engine.so");
   std::printf("%s\n", qPrintable(FakeEngine::Calls({QStringLiteral("cef_do_message_loop_work")}).join(u' ')));
+  // The settings the engine was started with: the DevTools port is the build's.
+  if (const std::optional<CefSettings> settings = FakeEngine::Settings())
+    std::printf("DevTools port %d\n", settings->remote_debugging_port);
   return code;
 }
 
@@ -66,7 +71,10 @@ class TestStartup : public QObject {
     const QString err = QString::fromLocal8Bit(child.readAllStandardError());
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), exitCode);
-    QCOMPARE(out, calls);
+    const QStringList lines = out.split(u'\n');
+    QCOMPARE(lines.first(), calls);
+    if (calls.contains(QStringLiteral("cef_initialize")))
+      QCOMPARE(lines.value(1), QStringLiteral("DevTools port %1").arg(QUESSEL_DEVTOOLS_PORT));
     if (message.isEmpty())
       QVERIFY2(err.trimmed().isEmpty(), qPrintable(err));
     else
