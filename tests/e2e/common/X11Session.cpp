@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include <QSet>
+
 namespace {
 
 struct FreeDeleter {
@@ -58,6 +60,15 @@ QByteArray X11Session::property(xcb_window_t window, xcb_atom_t name, xcb_atom_t
   const int length = xcb_get_property_value_length(reply.get());
   if (count) *count = reply->value_len;
   return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+}
+
+QList<xcb_window_t> X11Session::clientWindowsOf(const QList<ProcessInfo>& processes) {
+  QSet<qint64> pids;
+  for (const ProcessInfo& process : processes) pids << process.pid;
+  QList<xcb_window_t> windows;
+  for (xcb_window_t window : clientWindows())
+    if (pids.contains(pid(window))) windows << window;
+  return windows;
 }
 
 QList<xcb_window_t> X11Session::clientWindows() {

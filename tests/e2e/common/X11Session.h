@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ProcessInfo.h"
+
 class X11Session {
  public:
   X11Session();
@@ -24,6 +26,8 @@ class X11Session {
 
   // The top-level windows the window manager manages (_NET_CLIENT_LIST).
   QList<xcb_window_t> clientWindows();
+  // Those of them that belong to one of the processes.
+  QList<xcb_window_t> clientWindowsOf(const QList<ProcessInfo>& processes);
   QString title(xcb_window_t window);    // _NET_WM_NAME, else WM_NAME
   qint64 pid(xcb_window_t window);       // _NET_WM_PID, 0 when unset
   QStringList state(xcb_window_t window);  // atom names in _NET_WM_STATE

@@ -93,13 +93,7 @@ class TestResilience : public QObject {
 
   QString diagnosis() const { return FRun ? QStringLiteral("\n--- quessel output ---\n") + FRun->output() : QString(); }
 
-  QList<xcb_window_t> windowsOf(const QuesselRun& run) {
-    const QSet<qint64> pids = Pids(run.processes());
-    QList<xcb_window_t> windows;
-    for (xcb_window_t window : FDisplay.clientWindows())
-      if (pids.contains(FDisplay.pid(window))) windows << window;
-    return windows;
-  }
+  QList<xcb_window_t> windowsOf(const QuesselRun& run) { return FDisplay.clientWindowsOf(run.processes()); }
 
  private slots:
   void initTestCase() {

@@ -176,13 +176,11 @@ class TestSandbox : public QObject {
     QCOMPARE(QString::fromLatin1(requests.first().host), E2e::portalHost());
   }
 
-  // Renderers are forked from a zygote and keep its command line: they are the zygote-born
-  // processes with no children of their own.
+  // Every renderer (a zygote-born leaf) is confined.
   void renderersAreConfined() {
     QVERIFY2(FRun->isRunning(), qPrintable(FRun->output()));
     const QString program = QFileInfo(FRun->program()).canonicalFilePath();
     const QList<ProcessInfo> processes = FRun->processes();
-    QSet<qint64> zygotes, parents;
     qint64 browser = 0;
     QString listing;
     for (const ProcessInfo& process : processes) {
@@ -190,15 +188,12 @@ class TestSandbox : public QObject {
                      .arg(process.pid).arg(process.parent)
                      .arg(statusField(process.pid, "Seccomp"), userNamespace(process.pid), process.executable,
                           process.arguments.join(u' '));
-      parents << process.parent;
       if (process.executable != program) continue;
-      if (process.arguments.contains(QStringLiteral("--type=zygote"))) zygotes << process.pid;
       if (process.arguments.filter(QStringLiteral("--type=")).isEmpty()) browser = process.pid;
     }
     QVERIFY2(browser, qPrintable("no browser process" + listing));
     int renderers = 0;
-    for (const ProcessInfo& process : processes) {
-      if (!zygotes.contains(process.parent) || parents.contains(process.pid)) continue;
+    for (const ProcessInfo& process : FRun->renderers()) {
       ++renderers;
       QVERIFY2(statusField(process.pid, "Seccomp") == u"2", qPrintable(listing));
       QVERIFY2(!userNamespace(process.pid).isEmpty() && userNamespace(process.pid) != userNamespace(browser),

@@ -45,14 +45,7 @@ class TestWindow : public QObject {
   CdpClient FPage;
 
   // The run's windows among the window manager's top-level windows.
-  QList<xcb_window_t> windowsOf(QuesselRun& run) {
-    QList<qint64> pids;
-    for (const ProcessInfo& process : run.processes()) pids << process.pid;
-    QList<xcb_window_t> windows;
-    for (xcb_window_t window : FDisplay.clientWindows())
-      if (pids.contains(FDisplay.pid(window))) windows << window;
-    return windows;
-  }
+  QList<xcb_window_t> windowsOf(QuesselRun& run) { return FDisplay.clientWindowsOf(run.processes()); }
 
   bool waitForWindow(QuesselRun& run, xcb_window_t* window) {
     const bool found = QTest::qWaitFor(
