@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "quessel_config.h"
@@ -21,6 +23,23 @@ QString hostResolverRules(quint16 port) {
   return QStringLiteral("--host-resolver-rules=MAP %1 127.0.0.1:%3, MAP %2 127.0.0.1:%3")
       .arg(portalHost(), searchHost())
       .arg(port);
+}
+
+QString copyProgramInto(const QString& folder, const QStringList& alsoNames) {
+  const QFileInfo program(programPath());
+  if (!QDir().mkpath(folder)) return {};
+  for (const QString& name : QStringList{program.fileName(), QStringLiteral("libquessel_engine.so")} + alsoNames) {
+    const QString target = folder + u'/' + name;
+    QFile::remove(target);
+    if (!QFile::copy(program.dir().filePath(name), target)) {
+      qWarning("cannot copy %s into %s", qPrintable(name), qPrintable(folder));
+      return {};
+    }
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions runnable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QFile::setPermissions(target, QFileInfo(target).isExecutable() ? readable | runnable : readable);
+  }
+  return folder + u'/' + program.fileName();
 }
 
 QString displayProblem() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 
 class QTemporaryDir;
 
@@ -15,6 +16,11 @@ QString searchHost();
 bool isRoot();
 // "--host-resolver-rules=MAP <portal host> 127.0.0.1:<port>, MAP <search host> 127.0.0.1:<port>"
 QString hostResolverRules(quint16 port);
+
+// The program and its engine library, with `alsoNames` from the program's folder, copied into
+// `folder` (made when missing) and readable by everyone: a user who cannot reach the build
+// folder runs the copy, side by side as installed. The copy's path, empty on failure.
+QString copyProgramInto(const QString& folder, const QStringList& alsoNames = {});
 
 // Error text for a test that needs an X display and has none.
 QString displayProblem();

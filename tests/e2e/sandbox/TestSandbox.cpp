@@ -92,22 +92,6 @@ QString expectedClock(const QTimeZone& zone) {
 
 }  // namespace
 
-// The program and its engine library copied into `folder`; the copy's path, empty on failure.
-QString copyProgramInto(const QString& folder) {
-  const QFileInfo program(E2e::programPath());
-  if (!QDir().mkpath(folder)) return {};
-  for (const QString& name : {program.fileName(), QStringLiteral("libquessel_engine.so")}) {
-    const QString target = folder + u'/' + name;
-    if (!QFile::copy(program.dir().filePath(name), target)) {
-      qWarning("cannot copy %s into %s", qPrintable(name), qPrintable(folder));
-      return {};
-    }
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-  }
-  return folder + u'/' + program.fileName();
-}
-
 class TestSandbox : public QObject {
   Q_OBJECT
 
@@ -130,7 +114,7 @@ class TestSandbox : public QObject {
       }
       // The build folder may lie where the user cannot reach (below /root): the program and its
       // engine library run from a copy in the run's folder, side by side as installed.
-      const QString copy = copyProgramInto(run->folder() + QStringLiteral("/program"));
+      const QString copy = E2e::copyProgramInto(run->folder() + QStringLiteral("/program"));
       if (copy.isEmpty()) return false;
       run->setProgram(copy);
       run->setLauncher(zoneSetup + FUser.launcher(), false);

@@ -1,0 +1,48 @@
+#include "PrivateDisplay.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+PrivateDisplay::PrivateDisplay() = default;
+
+PrivateDisplay::~PrivateDisplay() {
+  if (!FServer) return;
+  FServer->terminate();
+  if (!FServer->waitForFinished(5000)) {
+    FServer->kill();
+    FServer->waitForFinished(5000);
+  }
+}
+
+bool PrivateDisplay::start() {
+  // Xvfb tells the number it took through -displayfd; its standard output serves as that file.
+  FServer = std::make_unique<QProcess>();
+  FServer->setProgram(QStringLiteral("Xvfb"));
+  FServer->setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1280x1024x24")});
+  FServer->setProcessChannelMode(QProcess::SeparateChannels);
+  FServer->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  FServer->start();
+  if (!FServer->waitForStarted(10000)) {
+    FError = QStringLiteral("cannot start Xvfb: %1").arg(FServer->errorString());
+    return false;
+  }
+  QByteArray number;
+  if (!QTest::qWaitFor(
+          [&] {
+            number += FServer->readAllStandardOutput();
+            return number.endsWith('\n') || FServer->state() == QProcess::NotRunning;
+          },
+          20000) ||
+      number.trimmed().isEmpty()) {
+    FError = QStringLiteral("Xvfb did not start: %1").arg(QString::fromLocal8Bit(FServer->readAllStandardError()));
+    return false;
+  }
+  FName = u':' + QString::fromLatin1(number.trimmed());
+  return true;
+}

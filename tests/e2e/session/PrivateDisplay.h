@@ -1,0 +1,28 @@
+// An X server of a test's own (Xvfb on a free display number), empty: no window manager and no
+// other client, as a display manager hands it to a session. Ended with this object.
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+class QProcess;
+
+class PrivateDisplay {
+ public:
+  PrivateDisplay();
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  // Starts the server; false with errorString() when it does not come up.
+  bool start();
+  QString errorString() const { return FError; }
+  // ":<number>", for DISPLAY.
+  QString name() const { return FName; }
+
+ private:
+  std::unique_ptr<QProcess> FServer;
+  QString FName;
+  QString FError;
+};
