@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite under Xvfb.
-# Arguments are passed on to ctest (e.g. -R window).
+# Arguments are passed on to ctest (e.g. -R window); without them the package install test
+# (scripts/install-test.sh) runs as well.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -25,6 +26,15 @@ if ((status == 0)); then
   rm -rf "$QUESSEL_TEST_WORKDIR"
 else
   quessel_say "Failed; the runs' working folders are kept in $QUESSEL_TEST_WORKDIR"
+fi
+
+# The whole suite (no ctest arguments) ends with the package: built, installed, run, purged.
+if (($# == 0)); then
+  if ((EUID == 0)); then
+    "$QUESSEL_ROOT/scripts/install-test.sh" || status=1
+  else
+    quessel_say "Skipping the package install test: it installs a package and needs root (scripts/install-test.sh)"
+  fi
 fi
 quessel_say "Done in $((SECONDS - started)) s"
 exit "$status"

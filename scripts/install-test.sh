@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The package as a machine gets it: builds it (or takes the .deb given), installs it with apt-get
+# (its dependencies from Debian), runs the kiosk session test on the installed session as an
+# unprivileged user with Chromium's sandbox, then purges the package and checks that none of its
+# files is left. Needs root: it installs and removes a system package.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+((EUID == 0)) || quessel_die "the install test installs a package: run it as root"
+quessel_install_packages
+# The session test itself comes from the build folder.
+quessel_build test_e2e_session
+
+deb=${1:-}
+if [[ -z $deb ]]; then
+  deb=$("$QUESSEL_ROOT/scripts/package.sh" | tail -n 1)
+fi
+[[ -f $deb ]] || quessel_die "no package at '$deb'"
+deb=$(readlink -f "$deb")
+
+if dpkg-query -W -f='${Status}' quessel 2>/dev/null | grep -q 'install ok installed'; then
+  quessel_die "quessel is installed already; remove it first (apt-get purge quessel)"
+fi
+
+quessel_say "Installing $deb"
+DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb"
+files=$(mktemp)
+trap 'rm -f "$files"' EXIT
+dpkg-query -L quessel >"$files"
+
+status=0
+quessel_say "Checking the installed files"
+for path in /usr/bin/quessel /usr/lib/quessel/quessel /usr/lib/quessel/libquessel_engine.so \
+  /usr/lib/quessel/quessel-session /usr/share/xsessions/quessel-kiosk.desktop /etc/quessel/session.conf; do
+  [[ -e $path ]] || { echo "missing after install: $path" >&2; status=1; }
+done
+[[ $(readlink -f /usr/bin/quessel) == /usr/lib/quessel/quessel ]] || { echo "/usr/bin/quessel points elsewhere" >&2; status=1; }
+grep -qx 'Exec=/usr/lib/quessel/quessel-session' /usr/share/xsessions/quessel-kiosk.desktop ||
+  { echo "the session entry does not run the installed session script" >&2; status=1; }
+
+quessel_say "Running the kiosk session test on the installed session"
+export QUESSEL_TEST_WORKDIR
+QUESSEL_TEST_WORKDIR=$(mktemp -d "${TMPDIR:-/tmp}/quessel-install-test.XXXXXX")
+QUESSEL_SESSION_UNDER_TEST=/usr/lib/quessel/quessel-session "$QUESSEL_BUILD/bin/test_e2e_session" || status=1
+
+quessel_say "Purging the package"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y quessel
+# Every path the package had is gone, unless another package owns it (shared folders).
+while read -r path; do
+  [[ $path == /. ]] && continue
+  [[ -e $path || -L $path ]] || continue
+  if ! dpkg-query -S "$path" >/dev/null 2>&1; then
+    echo "left behind after purge: $path" >&2
+    status=1
+  fi
+done <"$files"
+
+if ((status == 0)); then
+  rm -rf "$QUESSEL_TEST_WORKDIR"
+  quessel_say "Install test passed"
+else
+  quessel_say "Install test failed; the runs' working folders are kept in $QUESSEL_TEST_WORKDIR"
+fi
+exit "$status"
