@@ -12,10 +12,11 @@ package_dir=${QUESSEL_PACKAGE_DIR:-$QUESSEL_ROOT/build-package}
 version=$(sed -n 's/^project(Quessel VERSION \([0-9.]*\).*/\1/p' "$QUESSEL_ROOT/CMakeLists.txt")
 [[ -n $version ]] || quessel_die "no project version in CMakeLists.txt"
 
-quessel_say "Validating the desktop entry and the AppStream metainfo"
-desktop-file-validate "$QUESSEL_ROOT/packaging/quessel.desktop"
-# Warnings (such as the component id not being a reverse domain name) do not stop the build.
-appstream_report=$(appstreamcli validate --no-net "$QUESSEL_ROOT/packaging/quessel.metainfo.xml" 2>&1 || true)
+quessel_say "Validating the desktop entries and the AppStream metainfo"
+desktop-file-validate "$QUESSEL_ROOT/packaging/example.c_seed_ddd09068.Quessel.desktop"
+desktop-file-validate "$QUESSEL_ROOT/packaging/session/quessel-kiosk.desktop"
+# Warnings do not stop the build.
+appstream_report=$(appstreamcli validate --no-net "$QUESSEL_ROOT/packaging/example.c_seed_ddd09068.Quessel.metainfo.xml" 2>&1 || true)
 printf '%s\n' "$appstream_report" >&2
 grep -q '^E:' <<<"$appstream_report" && quessel_die "the AppStream metainfo is not valid"
 
