@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "E2eEnvironment.h"
+#include "PrivateDisplay.h"
 
 namespace {
 
@@ -28,70 +29,6 @@ QString Run(const QString& program, const QStringList& args, const QProcessEnvir
   return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
-// An X server of the test's own, so that no other window can be mistaken for ours.
-class XServer {
- public:
-  bool Start() {
-    for (int n = 140; n < 200; ++n) {
-      if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-          QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-        continue;
-      FProcess.setProgram(QStringLiteral("Xvfb"));
-      FProcess.setArguments({QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-      FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      FProcess.start();
-      if (!FProcess.waitForStarted(5000)) return false;
-      QElapsedTimer clock;
-      clock.start();
-      while (clock.elapsed() < 10000 && FProcess.state() == QProcess::Running) {
-        // Ready once a client gets an answer, not merely once the socket exists.
-        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
-            Answers(QStringLiteral(":%1").arg(n))) {
-          FDisplay = QStringLiteral(":%1").arg(n);
-          return true;
-        }
-        QTest::qWait(50);
-      }
-      Stop();  // taken meanwhile or failed: try the next number
-    }
-    return false;
-  }
-
-  void Stop() {
-    if (FProcess.state() != QProcess::NotRunning) {
-      FProcess.terminate();
-      if (!FProcess.waitForFinished(5000)) {
-        FProcess.kill();
-        FProcess.waitForFinished(2000);
-      }
-    }
-    FDisplay.clear();
-  }
-
-  ~XServer() { Stop(); }
-
-  QString Display() const { return FDisplay; }
-
- private:
-  static bool Answers(const QString& display) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    QProcess probe;
-    probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
-    if (!probe.waitForFinished(3000)) {
-      probe.kill();
-      probe.waitForFinished(1000);
-      return false;
-    }
-    return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-  }
-
-  QProcess FProcess;
-  QString FDisplay;
-};
 
 // The environment of a user's start: no library path of ours, the given display or none.
 QProcessEnvironment ProgramEnvironment(const QString& display) {
@@ -142,7 +79,7 @@ class TestStartupFailure : public QObject {
   Q_OBJECT
 
  private:
-  XServer FX;
+  PrivateDisplay FX;  // an X server of the test's own, so that no other window is mistaken for ours
 
   // Checks stderr for the failure's text; the run-time may write warnings of its own around it.
   static void VerifyMessage(const QString& stderrText, bool brokenLibrary) {
@@ -186,10 +123,9 @@ class TestStartupFailure : public QObject {
   void initTestCase() {
     QVERIFY2(QFile::exists(E2e::programPath()), qPrintable(E2e::programPath()));
     QVERIFY2(QFile::exists(QStringLiteral(QUESSEL_BROKEN_ENGINE)), QUESSEL_BROKEN_ENGINE);
-    QVERIFY2(FX.Start(), "could not start Xvfb");
+    QVERIFY2(FX.start(), qPrintable(FX.errorString()));
   }
 
-  void cleanupTestCase() { FX.Stop(); }
 
   void errorBoxThenExitCodeOne_data() {
     QTest::addColumn<bool>("brokenLibrary");
@@ -201,7 +137,7 @@ class TestStartupFailure : public QObject {
     const E2e::RunFolder dir(QStringLiteral("startup"));
     QVERIFY(PrepareFolder(dir, brokenLibrary));
 
-    const QProcessEnvironment env = ProgramEnvironment(FX.Display());
+    const QProcessEnvironment env = ProgramEnvironment(FX.name());
     QProcess program;
     KillOnExit guard{program};
     program.setProcessEnvironment(env);
