@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "E2eEnvironment.h"
@@ -27,6 +28,18 @@ std::vector<char*> TestArgv;
 bool isSwitch(const char* argument) { return std::strncmp(argument, "--", 2) == 0; }
 
 }  // namespace
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    CefDoMessageLoopWork();
+    QTest::qWait(5);
+  }
+  return true;
+}
 
 int RunEngineTest(int argc, char** argv, const std::function<int(int, char**)>& tests) {
   bool subProcess = false;

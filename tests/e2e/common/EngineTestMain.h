@@ -16,6 +16,10 @@
 // switches ("--…") go to the engine only; the rest of argv goes to QTest.
 int RunEngineTest(int argc, char** argv, const std::function<int(int, char**)>& tests);
 
+// Runs the program's side until `done` holds: Qt events and the engine's work pump, as the
+// program's timer does. False when `timeoutMs` passes first.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000);
+
 #define QUESSEL_ENGINE_TEST_MAIN(TestObject)                                    \
   int main(int argc, char** argv) {                                             \
     return RunEngineTest(argc, argv, [](int testArgc, char** testArgv) {        \

@@ -40,18 +40,6 @@ constexpr int kTimeoutMs = 20000;
 CefString cef(const QString& s) { return s.toStdU16String(); }
 QString qt(const CefString& s) { return QString::fromStdU16String(s); }
 
-// Runs the program's side: Qt events and the engine's work pump, as the program's timer does.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = kTimeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    CefDoMessageLoopWork();
-    QTest::qWait(5);
-  }
-  return true;
-}
 
 QWebEngineView* viewOf(CefRefPtr<CefBrowser> browser) {
   return static_cast<QWebEngineView*>(

@@ -28,24 +28,8 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
-
 CefString Cef(const QString& s) { return s.toStdU16String(); }
 QString ToQt(const CefString& s) { return QString::fromStdU16String(s); }
-
-// Runs the program's side: Qt events and the engine's work pump, as the program's timer does.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kTimeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    CefDoMessageLoopWork();
-    QTest::qWait(5);
-  }
-  return true;
-}
 
 // Records the main frame's load ends and the titles, which carry the pages' answers.
 class Client : public CefClient, public CefLoadHandler, public CefDisplayHandler {
@@ -187,7 +171,7 @@ class TestLocalScheme : public QObject {
     FClient->Errors.clear();
     FBrowser->GetMainFrame()->LoadURL(Cef(url));
     const bool ended =
-        PumpUntil([&] { return FClient->LoadEnds > before || !FClient->Errors.isEmpty(); });
+        pumpUntil([&] { return FClient->LoadEnds > before || !FClient->Errors.isEmpty(); });
     if (!ended)
       qWarning() << "no load end for" << url << "titles" << FClient->Titles << "address"
                  << ToQt(FBrowser->GetMainFrame()->GetURL());
@@ -201,7 +185,7 @@ class TestLocalScheme : public QObject {
     FBrowser->GetMainFrame()->ExecuteJavaScript(
         Cef(QStringLiteral("document.title = '%1' + (%2);").arg(tag, expression)), u"", 0);
     QString answer;
-    PumpUntil([&] {
+    pumpUntil([&] {
       for (const QString& t : FClient->Titles)
         if (t.startsWith(tag))
           answer = t.mid(tag.size());
@@ -213,7 +197,7 @@ class TestLocalScheme : public QObject {
   QString PageText() {
     CefRefPtr<TextVisitor> visitor(new TextVisitor);
     FBrowser->GetMainFrame()->GetText(visitor);
-    PumpUntil([&] { return visitor->Done; }, 10000);
+    pumpUntil([&] { return visitor->Done; }, 10000);
     return visitor->Text;
   }
 
@@ -223,7 +207,7 @@ class TestLocalScheme : public QObject {
     if (!Load(url))
       return QStringLiteral("no load end");
     QString outcome;
-    PumpUntil([&] {
+    pumpUntil([&] {
       for (const QString& t : FClient->Titles)
         if (t.startsWith(QStringLiteral("result:")) || t == QStringLiteral("Leaked page"))
           outcome = t == QStringLiteral("Leaked page") ? QStringLiteral("result:read") : t;
@@ -302,7 +286,7 @@ class TestLocalScheme : public QObject {
   void cleanupTestCase() {
     if (FBrowser)
       FBrowser->GetHost()->CloseBrowser(true);
-    PumpUntil([] { return false; }, 500);
+    pumpUntil([] { return false; }, 500);
     FBrowser = nullptr;
   }
 
@@ -355,7 +339,7 @@ class TestLocalScheme : public QObject {
     const int before = FClient->LoadEnds;
     Ask(QStringLiteral("(() => { [...document.querySelectorAll('a')]"
                        ".find(a => a.textContent.startsWith('<b>')).click(); return 'clicked'; })()"));
-    QVERIFY(PumpUntil([&] { return FClient->LoadEnds > before; }));
+    QVERIFY(pumpUntil([&] { return FClient->LoadEnds > before; }));
     QCOMPARE(ToQt(FBrowser->GetMainFrame()->GetURL()), Local(QStringLiteral("listing/<b>&\"x.txt")));
     QVERIFY2(PageText().contains(QStringLiteral("hostile name")), qPrintable(PageText()));
   }
@@ -390,7 +374,7 @@ class TestLocalScheme : public QObject {
     });
     FBrowser->GetMainFrame()->LoadURL(Cef(LocalUrl(path)));
     // Done when the handler has let go of the file after having had it open.
-    const bool done = PumpUntil([&] { return closed.load(); }, 120000);
+    const bool done = pumpUntil([&] { return closed.load(); }, 120000);
     stop = true;
     sampler.join();
     QVERIFY(done);
