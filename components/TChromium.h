@@ -78,8 +78,6 @@ class TChromium : public TCefHostWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  friend class TChromiumClient;
-
   // Creates the browser once, synchronously, as a child window covering the view.
   void CreateBrowser();
 

@@ -139,7 +139,6 @@ class TMainForm : public QMainWindow {
 
  private:
   // Unit tests reach the private test and state.
-  friend class TMainFormTest;
   friend class TestMainForm;
 
   bool IsMainBrowserFrame(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);

@@ -24,25 +24,3 @@ QString EngineCommandLine::Join(const QStringList& arguments) {
   for (const QString& a : arguments) quoted << Quote(a);
   return quoted.join(QLatin1Char(' '));
 }
-
-QStringList EngineCommandLine::Split(const QString& flags) {
-  QStringList result;
-  QString arg;
-  bool inArg = false;
-  bool quoted = false;
-  for (const QChar c : flags) {
-    if (c == QLatin1Char('"')) {
-      quoted = !quoted;
-      inArg = true;
-    } else if (c == QLatin1Char(' ') && !quoted) {
-      if (inArg) result << arg;
-      arg.clear();
-      inArg = false;
-    } else {
-      arg += c;
-      inArg = true;
-    }
-  }
-  if (inArg) result << arg;
-  return result;
-}

@@ -15,6 +15,4 @@ class EngineCommandLine {
   // that blanks inside them survive. A double quote inside an argument cannot be passed.
   static QString Quote(const QString& argument);
   static QString Join(const QStringList& arguments);
-  // What Qt WebEngine's own parser makes of such a string (used to check the round trip).
-  static QStringList Split(const QString& flags);
 };

@@ -86,7 +86,7 @@ QWebEngineView* TestEvents::OpenPopup(const std::function<void()>& trigger) {
   const QList<QWebEngineView*> before = PopupViews();
   trigger();
   QWebEngineView* popup = nullptr;
-  QTest::qWaitFor(
+  (void)QTest::qWaitFor(
       [&] {
         for (QWebEngineView* view : PopupViews())
           if (!before.contains(view)) popup = view;
@@ -152,7 +152,7 @@ void TestEvents::cleanup() {
   while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   for (QWidget* dialog : VisibleDialogs()) dialog->close();
   for (QWebEngineView* view : PopupViews()) view->close();
-  QTest::qWaitFor([&] { return PopupViews().isEmpty(); }, 5000);
+  (void)QTest::qWaitFor([&] { return PopupViews().isEmpty(); }, 5000);
   FLog->clear();
 }
 

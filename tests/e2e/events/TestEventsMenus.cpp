@@ -54,7 +54,7 @@ QMenu* shownMenu() {
 QMenu* openMenu(QWebEngineView* view, const QPoint& point) {
   QWidget* target = view->focusProxy() ? view->focusProxy() : view;
   QTest::mouseClick(target, Qt::RightButton, {}, point);
-  QTest::qWaitFor([] { return shownMenu() != nullptr; }, kTimeoutMs);
+  (void)QTest::qWaitFor([] { return shownMenu() != nullptr; }, kTimeoutMs);
   return shownMenu();
 }
 
