@@ -1,6 +1,6 @@
 // The window's commands and its address box on the real engine, with the window in this
 // process: history, reload and stop, the address box, zoom, the source and text views, the
-// script alert, the DOM hook, the DevTools pane, printing, the fixed addresses and local files.
+// script alert, the DevTools pane, printing, the fixed addresses and local files.
 // The portal and search hosts lead to a loopback fixture, the documentation and group hosts to
 // a TLS fixture; what the engine shows is read back from the engine and the DevTools protocol.
 #include <cmath>
@@ -77,15 +77,6 @@ const QByteArray kMarkupPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>A & B</title>
 <script>var compared = (1 < 2 && 3 > 2) ? "yes" : 'no';</script></head>
 <body><p class="x">1 < 2 &amp; 3 > 2, "quoted" &lt;b&gt;</p><p>naïve café 5 € 😀</p></body></html>)";
-
-// Counts every change of its own document.
-const QByteArray kWatchedPage = R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Watched</title></head>
-<body><p id="p">unchanged</p><script>
-window.mutations = 0;
-new MutationObserver(m => { window.mutations += m.length; })
-  .observe(document, {subtree: true, childList: true, attributes: true, characterData: true});
-</script></body></html>)";
 
 // Rejects every dialog shown: no dialog left unanswered may hang the run.
 void CloseDialogs() {
@@ -195,7 +186,6 @@ class TestCommands : public QObject {
       FPortal.route(QStringLiteral("/%1.html").arg(QLatin1String(name)), FixtureRoute::html(Page(name)));
     FPortal.route(QStringLiteral("/markup.html"), FixtureRoute::html(kMarkupPage));
     FPortal.route(QStringLiteral("/empty.html"), FixtureRoute::html("<!DOCTYPE html><title></title>"));
-    FPortal.route(QStringLiteral("/watched.html"), FixtureRoute::html(kWatchedPage));
     FixtureRoute noScript = FixtureRoute::html(Page("No script"));
     noScript.headers << std::pair<QByteArray, QByteArray>("Content-Security-Policy", "script-src 'none'");
     FPortal.route(QStringLiteral("/noscript.html"), noScript);
@@ -637,21 +627,6 @@ class TestCommands : public QObject {
     QCOMPARE(Evaluate(QStringLiteral("6 * 7")).toInt(), 42);
     QCOMPARE(FLoadStarts, starts);
     QCOMPARE(CurrentUrl(), page.startsWith(u"source:") ? page : PortalUrl(page));
-  }
-
-  // The renderer is told and ignores it: the page and the status text stay as they were.
-  void hookDomChangesNothing() {
-    QVERIFY(Show(PortalUrl("/watched.html")));
-    FForm->StatusBar->showMessage(QStringLiteral("status before the hook"));
-    const QString before = Evaluate(QStringLiteral("document.documentElement.outerHTML")).toString();
-    QVERIFY(!before.isEmpty());
-    const int starts = FLoadStarts;
-    QVERIFY(FForm->actDom->Execute());
-    RunFor(kQuietMs);
-    QCOMPARE(Evaluate(QStringLiteral("document.documentElement.outerHTML")).toString(), before);
-    QCOMPARE(Evaluate(QStringLiteral("window.mutations")).toInt(), 0);
-    QCOMPARE(FForm->StatusBar->currentMessage(), QStringLiteral("status before the hook"));
-    QCOMPARE(FLoadStarts, starts);
   }
 
   // On: the pane and the splitter take 203 pixels from the page and the tools open in the

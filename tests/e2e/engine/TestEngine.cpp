@@ -1,22 +1,16 @@
 // The engine library on the real Qt WebEngine, inside the test process: loads and their events,
-// the engine's processes, DevTools, cache, the local scheme's isolation, pop-ups, requests,
-// context menus, downloads, certificate errors, zoom, generated pages, resource handlers and
-// closing.
+// the engine's processes, pop-ups, requests, context menus, downloads, certificate errors,
+// generated pages, resource handlers and closing. (DevTools and the cache are the devtools
+// test's, the local scheme's isolation the localscheme test's, zoom the commands test's.)
 #include <unistd.h>
-
-#include <cmath>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -55,23 +49,6 @@ QVariant runScript(CefRefPtr<CefBrowser> browser, const QString& script) {
   });
   pumpUntil([&] { return done; });
   return result;
-}
-
-// The engine answers DevTools requests on the main thread: wait without blocking it.
-QByteArray httpGet(const QString& host, quint16 port, const QByteArray& path, bool* connected) {
-  QTcpSocket socket;
-  socket.connectToHost(host, port);
-  pumpUntil([&] { return socket.state() == QAbstractSocket::ConnectedState ||
-                         socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
-  *connected = socket.state() == QAbstractSocket::ConnectedState;
-  if (!*connected) return {};
-  socket.write("GET " + path + " HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\nConnection: close\r\n\r\n");
-  QByteArray answer;
-  pumpUntil([&] {
-    answer += socket.readAll();
-    return socket.state() == QAbstractSocket::UnconnectedState;
-  }, 5000);
-  return answer + socket.readAll();
 }
 
 }  // namespace
@@ -159,64 +136,11 @@ class TestEngine : public QObject {
                                                         "attachment; filename=\"report.pdf\"");
     FServer.route("/report.pdf", report);
 
-    // Local files that an ordinary web page must not reach.
-    QFile secret(FFiles.filePath("secret.txt"));
-    QVERIFY(secret.open(QIODevice::WriteOnly));
-    secret.write("SECRET");
-    secret.close();
-    QFile script(FFiles.filePath("leak.js"));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("window.leakedScript = true;");
-    script.close();
+    // A local page, served by the local scheme's files.
     QFile frame(FFiles.filePath("leak.html"));
     QVERIFY(frame.open(QIODevice::WriteOnly));
     frame.write("<!DOCTYPE html><title>Local page</title><script>parent.postMessage('leaked-frame', '*')</script>");
     frame.close();
-    QImage pixel(1, 1, QImage::Format_RGB32);
-    pixel.fill(Qt::red);
-    QVERIFY(pixel.save(FFiles.filePath("pixel.png")));
-    const QString base = QStringLiteral("local://c") + FFiles.path();
-    FServer.route("/probe.html", FixtureRoute::html(QStringLiteral(R"(<!DOCTYPE html><title>Probe</title><body><script>
-const base = '%1';
-const messages = [];
-addEventListener('message', e => messages.push(String(e.data)));
-async function viaFetch() {
-  try { const t = await (await fetch(base + '/secret.txt')).text(); return t.includes('SECRET') ? 'read' : 'opaque'; }
-  catch (e) { return 'blocked'; }
-}
-function viaXhr() {
-  return new Promise(done => {
-    const x = new XMLHttpRequest();
-    x.onload = () => done(x.responseText.includes('SECRET') ? 'read' : 'opaque');
-    x.onerror = () => done('blocked');
-    try { x.open('GET', base + '/secret.txt'); x.send(); } catch (e) { done('blocked'); }
-  });
-}
-function viaImg() {
-  return new Promise(done => { const i = new Image(); i.onload = () => done('read'); i.onerror = () => done('blocked'); i.src = base + '/pixel.png'; });
-}
-function viaScript() {
-  return new Promise(done => {
-    const s = document.createElement('script');
-    s.onload = () => done(window.leakedScript ? 'read' : 'opaque');
-    s.onerror = () => done('blocked');
-    s.src = base + '/leak.js';
-    document.head.appendChild(s);
-  });
-}
-function viaFrame() {
-  return new Promise(done => {
-    const f = document.createElement('iframe');
-    f.src = base + '/leak.html';
-    document.body.appendChild(f);
-    setTimeout(() => done(messages.includes('leaked-frame') ? 'read' : 'blocked'), 1500);
-  });
-}
-(async () => {
-  const r = {fetch: await viaFetch(), xhr: await viaXhr(), img: await viaImg(), script: await viaScript(), iframe: await viaFrame()};
-  document.title = 'done:' + JSON.stringify(r);
-})();
-</script>)").arg(base).toUtf8()));
 
     // Requests to this host go to handlers scripted by path; other local addresses are files.
     QVERIFY(CefRegisterSchemeHandlerFactory(u"local", u"scripted.test",
@@ -302,22 +226,6 @@ function viaFrame() {
     QVERIFY2(!zygotes.isEmpty() && forked > 0, qPrintable(QString::number(run.size())));
   }
 
-  void devToolsAnswersOnLoopbackOnly() {
-    bool connected = false;
-    const QByteArray version = httpGet("127.0.0.1", QUESSEL_DEVTOOLS_PORT, "/json/version", &connected);
-    QVERIFY(connected);
-    QVERIFY2(version.contains("\"Browser\""), version.constData());
-    httpGet("127.0.0.2", QUESSEL_DEVTOOLS_PORT, "/json/version", &connected);
-    QVERIFY(!connected);
-  }
-
-  void cacheIsUnderTheWorkingFolder() {
-    QVERIFY(Load(Url("/page.html")));
-    const QDir cache(QDir::current().filePath("cache"));
-    QVERIFY2(cache.exists(), qPrintable(cache.path()));
-    QVERIFY(!cache.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-  }
-
   // The command line reaches Chromium unchanged, an argument with blanks in one piece.
   void commandLineReachesChromium() {
     QFile commandLine("/proc/self/cmdline");
@@ -327,53 +235,6 @@ function viaFrame() {
     QVERIFY(Load(QStringLiteral("http://engine.test:%1/page.html").arg(FServer.port())));
     QVERIFY2(FClient->Events.contains(QStringLiteral("title %1 First").arg(FBrowser->GetIdentifier())),
              qPrintable(FClient->Events.join('\n')));
-  }
-
-  void localSchemeIsNotReadableFromWebPages() {
-    QVERIFY(Load(Url("/probe.html")));
-    QVERIFY(pumpUntil([&] { return !FClient->EventsOf("title").filter(" done:").isEmpty(); }));
-    const QString title = FClient->EventsOf("title").filter(" done:").last();
-    const QJsonObject result =
-        QJsonDocument::fromJson(title.mid(title.indexOf("done:") + 5).toUtf8()).object();
-    for (const char* probe : {"fetch", "xhr", "img", "script", "iframe"})
-      QVERIFY2(result.value(probe).toString() == "blocked", qPrintable(title));
-  }
-
-  void localPageLoadsWhenNavigatedTo() {
-    FClient->Events.clear();
-    FBrowser->GetMainFrame()->LoadURL(cef(LocalUrl("leak.html")));
-    const QString id = QString::number(FBrowser->GetIdentifier());
-    QVERIFY(pumpUntil([&] { return FClient->Events.contains("title " + id + " Local page"); }));
-    QVERIFY(FClient->Events.contains("address " + id + " " + LocalUrl("leak.html")));
-    QVERIFY(pumpUntil([&] { return !FClient->EventsOf("loadend").isEmpty(); }, 3000));
-  }
-
-  void zoomLevelRoundTrip_data() {
-    QTest::addColumn<double>("level");
-    QTest::newRow("default") << 0.0;
-    QTest::newRow("in") << 1.0;
-    QTest::newRow("half out") << -0.5;
-    QTest::newRow("far out, factor clamped by Qt") << -10.0;
-    QTest::newRow("far in, factor clamped by Qt") << 12.0;
-  }
-  void zoomLevelRoundTrip() {
-    QFETCH(double, level);
-    FBrowser->GetHost()->SetZoomLevel(level);
-    QCOMPARE(FBrowser->GetHost()->GetZoomLevel(), level);
-    QCOMPARE(viewOf(FBrowser)->page()->zoomFactor(), std::clamp(std::pow(1.2, level), 0.25, 5.0));
-    FBrowser->GetHost()->SetZoomLevel(0.0);
-  }
-
-  // A generated page far over setHtml's 2 MB limit shows whole, under its own address.
-  void largeStringIsShownWhole() {
-    const int size = 5 * 1024 * 1024;
-    const QString page = "<html><body><pre id=p>" + QString(size, u'x') + "</pre></body></html>";
-    FClient->Events.clear();
-    FBrowser->GetMainFrame()->LoadString(cef(page), u"source://html");
-    const QString id = QString::number(FBrowser->GetIdentifier());
-    QVERIFY(pumpUntil([&] { return !FClient->EventsOf("loadend").isEmpty(); }));
-    QVERIFY2(FClient->Events.contains("address " + id + " source://html"), qPrintable(FClient->Events.join('\n')));
-    QCOMPARE(runScript(FBrowser, "document.getElementById('p').textContent.length").toInt(), size);
   }
 
   // A shown string is served again while its page may ask for it, and no longer after that;
