@@ -9,14 +9,6 @@
 #include "FloatingPoint.h"
 #include "TCustomApp.h"
 
-constinit CefString CefCache;
-constinit int CefRemoteDebuggingPort = 0;
-constinit bool CefSingleProcess = false;
-constinit int CefLogSeverity = LOGSEVERITY_DISABLE;
-using RegisterSchemesProc = void (*)(CefRefPtr<CefSchemeRegistrar>);
-constinit RegisterSchemesProc CefOnRegisterCustomSchemes = nullptr;
-constinit CefRefPtr<CefRenderProcessHandler> CefRenderProcessHandlerInstance;
-
 namespace {
 
 constinit void* LibHandle = nullptr;
@@ -33,17 +25,12 @@ std::string SystemErrorMessage(int code, const char* text) {
 
 }  // namespace
 
-void CefSetMainArgs(int argc, char** argv) {
-  MainArgs.argc = argc;
-  MainArgs.argv = argv;
-}
-
 const CefEntryPoints& CefApi() { return Api; }
 int CefSubProcessExitCode() { return SubProcessExitCode; }
 bool CefIsLoaded() { return LibHandle != nullptr; }
 bool CefIsInitialized() { return Initialized; }
 
-bool CefLoadLib(const char* libraryName) {
+bool CefLoadLib(const TCefStartSettings& start, const char* libraryName) {
   if (LibHandle) return true;
 
   MaskFloatingPointExceptions();
@@ -71,14 +58,16 @@ bool CefLoadLib(const char* libraryName) {
   LibHandle = handle;
   Api = api;
 
+  // The engine may keep pointers into the main arguments for the life of the process.
+  MainArgs.argc = start.argc;
+  MainArgs.argv = start.argv;
   CefSettings settings;
-  settings.single_process = CefSingleProcess;
-  settings.cache_path = CefCache;
-  settings.remote_debugging_port = CefRemoteDebuggingPort;
-  settings.log_severity = CefLogSeverity;
+  settings.single_process = start.singleProcess;
+  settings.cache_path = start.cachePath;
+  settings.remote_debugging_port = start.remoteDebuggingPort;
+  settings.log_severity = start.logSeverity;
 
-  CefRefPtr<CefApp> app = new TCustomApp(CefOnRegisterCustomSchemes,
-                                         CefRenderProcessHandlerInstance);
+  CefRefPtr<CefApp> app = new TCustomApp(start.registerCustomSchemes, start.renderProcessHandler);
   const int processResult = Api.cef_execute_process(&MainArgs, app.get(), nullptr);
   if (processResult >= 0) {
     SubProcessExitCode = processResult;

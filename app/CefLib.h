@@ -1,9 +1,10 @@
-// Process-wide engine state: the loaded library, its entry points and the settings it starts with.
+// Process-wide engine state: the loaded library and its entry points; engine start and shutdown.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
+#include "TCefStartSettings.h"
 #include "cef_capi.h"
 
 // The file name the program loads the engine from (the system's search, from its own folder on).
@@ -28,26 +29,15 @@ struct CefEntryPoints {
 #undef QUESSEL_DECLARE_ENTRY
 };
 
-// Settings taken by the engine start; set by the static initialisation and the entry routine.
-extern CefString CefCache;
-extern int CefRemoteDebuggingPort;
-extern bool CefSingleProcess;
-extern int CefLogSeverity;
-extern void (*CefOnRegisterCustomSchemes)(CefRefPtr<CefSchemeRegistrar> registrar);
-extern CefRefPtr<CefRenderProcessHandler> CefRenderProcessHandlerInstance;
-
-// The process's own arguments, handed to the engine as its main arguments.
-void CefSetMainArgs(int argc, char** argv);
-
 // The loaded library; every pointer is null until CefLoadLib has loaded it.
 const CefEntryPoints& CefApi();
 bool CefIsLoaded();
 bool CefIsInitialized();
 
-// Engine start: true in the browser process (engine initialised), false in a finished
-// sub-process. Throws ECefError when the library cannot be used, ECefStartError when the engine
-// does not start. Once loaded, returns true.
-bool CefLoadLib(const char* libraryName = kCefLibraryName);
+// Engine start with `settings`: true in the browser process (engine initialised), false in a
+// finished sub-process. Throws ECefError when the library cannot be used, ECefStartError when the
+// engine does not start. Once loaded, returns true.
+bool CefLoadLib(const TCefStartSettings& settings, const char* libraryName = kCefLibraryName);
 // The exit code the engine gave a finished sub-process; it is the process's own.
 int CefSubProcessExitCode();
 

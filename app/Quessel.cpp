@@ -18,12 +18,7 @@
 namespace {
 
 // Static initialisation, in every process before the entry routine runs.
-struct StaticInitialisation {
-  StaticInitialisation() {
-    CefRemoteDebuggingPort = QUESSEL_DEVTOOLS_PORT;
-    CefRenderProcessHandlerInstance = new TCustomRenderProcessHandler;
-  }
-} staticInitialisation;
+CefRefPtr<CefRenderProcessHandler> RenderProcessHandler = new TCustomRenderProcessHandler;
 
 // Declares the `local` scheme to the engine (every process asks for it).
 void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
@@ -54,19 +49,25 @@ int RunMainWindow(int& argc, char** argv) {
 
 }  // namespace
 
-void SetEngineStartSettings(int argc, char** argv) {
-  CefSetMainArgs(argc, argv);
-  CefCache = u"cache";
-  CefOnRegisterCustomSchemes = RegisterLocalScheme;
-  CefSingleProcess = false;
+CefRefPtr<CefRenderProcessHandler>& QuesselRenderProcessHandler() { return RenderProcessHandler; }
+
+TCefStartSettings QuesselStartSettings(int argc, char** argv) {
+  TCefStartSettings settings;
+  settings.argc = argc;
+  settings.argv = argv;
+  settings.cachePath = u"cache";
+  settings.remoteDebuggingPort = QUESSEL_DEVTOOLS_PORT;
+  settings.singleProcess = false;
+  settings.logSeverity = LOGSEVERITY_DISABLE;
+  settings.registerCustomSchemes = RegisterLocalScheme;
+  settings.renderProcessHandler = RenderProcessHandler;
+  return settings;
 }
 
 int RunQuessel(int argc, char** argv, const char* libraryName) {
-  SetEngineStartSettings(argc, argv);
-
   int exitCode = 0;
   try {
-    if (CefLoadLib(libraryName))
+    if (CefLoadLib(QuesselStartSettings(argc, argv), libraryName))
       exitCode = RunMainWindow(argc, argv);
     else
       exitCode = CefSubProcessExitCode();

@@ -5,6 +5,11 @@
 // The program's entry routine, for every process role; returns the process exit code.
 int RunQuessel(int argc, char** argv, const char* libraryName = kCefLibraryName);
 
-// The entry routine's engine settings (main arguments, cache folder, the `local` scheme
-// declaration, separate processes), made before the engine starts.
-void SetEngineStartSettings(int argc, char** argv);
+// The engine's start settings as the entry routine makes them: the main arguments, the cache
+// folder, the `local` scheme declaration, separate processes, the DevTools port and the
+// render-process handler of the static initialisation.
+TCefStartSettings QuesselStartSettings(int argc, char** argv);
+
+// The one render-process handler, made by the static initialisation in every process; a test may
+// put its own in its place before the engine starts.
+CefRefPtr<CefRenderProcessHandler>& QuesselRenderProcessHandler();

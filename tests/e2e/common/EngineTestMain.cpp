@@ -65,9 +65,9 @@ int RunEngineTest(int argc, char** argv, const std::function<int(int, char**)>& 
   }
 
   // quessel's entry routine (the static initialisation is linked in with Quessel.cpp).
-  SetEngineStartSettings(int(EngineArgv.size()) - 1, EngineArgv.data());
   try {
-    if (!CefLoadLib()) return CefSubProcessExitCode();
+    if (!CefLoadLib(QuesselStartSettings(int(EngineArgv.size()) - 1, EngineArgv.data())))
+      return CefSubProcessExitCode();
   } catch (const ECefError& error) {
     std::fprintf(stderr, "engine start failed: %s\n", error.what());
     return 1;

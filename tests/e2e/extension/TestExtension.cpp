@@ -30,6 +30,7 @@
 #include "FixtureServer.h"
 #include "MappedEngineTestMain.h"
 #include "app/CefLib.h"
+#include "app/Quessel.h"
 #include "app/CefWrappers.h"
 #include "components/TAction.h"
 #include "components/TChromium.h"
@@ -833,7 +834,7 @@ class TestExtension : public QObject {
 int main(int argc, char** argv) {
   // Before the engine starts (in every process, as the static initialisation does): the
   // application's handler with a record of what reached it.
-  CefRenderProcessHandlerInstance = new CountingRenderProcessHandler;
+  QuesselRenderProcessHandler() = new CountingRenderProcessHandler;
   // Pages may ask for a garbage collection (gc()).
   std::vector<char*> arguments(argv, argv + argc);
   char exposeGc[] = "--js-flags=--expose-gc";

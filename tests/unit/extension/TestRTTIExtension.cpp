@@ -34,7 +34,7 @@ class TestRTTIExtension : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(CefLoadLib("libquessel_fake_engine.so")); }
+  void initTestCase() { QVERIFY(CefLoadLib({}, "libquessel_fake_engine.so")); }
 
   void temporaryClassStaysCallable_data() {
     QTest::addColumn<QString>("function");

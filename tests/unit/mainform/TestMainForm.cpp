@@ -48,7 +48,7 @@ QList<QPair<QString, TAction*>> Commands(TMainForm& form) {
 
 void TestMainForm::initTestCase() {
   // The loader opens the fake by name; the test links it, so both are the same library.
-  QVERIFY(CefLoadLib("libquessel_fake_engine.so"));
+  QVERIFY(CefLoadLib({}, "libquessel_fake_engine.so"));
   QVERIFY(CefIsInitialized());
 }
 

@@ -27,7 +27,7 @@ class TestPump : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(CefLoadLib("libquessel_fake_engine.so"));
+    QVERIFY(CefLoadLib({}, "libquessel_fake_engine.so"));
   }
 
   void init() {
