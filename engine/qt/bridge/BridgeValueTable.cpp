@@ -1,0 +1,15 @@
+#include "BridgeValueTable.h"
+
+std::optional<qint64> BridgeValueTable::Keep(CefRefPtr<CefV8Value> value) {
+  if (!value || FValues.size() >= FCapacity) return std::nullopt;
+  const qint64 id = FNextId++;
+  FValues.emplace(id, std::move(value));
+  return id;
+}
+
+CefRefPtr<CefV8Value> BridgeValueTable::Find(qint64 id) const {
+  const auto it = FValues.find(id);
+  return it == FValues.end() ? nullptr : it->second;
+}
+
+void BridgeValueTable::Release(qint64 id) { FValues.erase(id); }
