@@ -1,8 +1,11 @@
 #include "BridgeValueTable.h"
 
+#include <QRandomGenerator>
+
 std::optional<qint64> BridgeValueTable::Keep(CefRefPtr<CefV8Value> value) {
   if (!value || FValues.size() >= FCapacity) return std::nullopt;
-  const qint64 id = FNextId++;
+  qint64 id = 0;
+  while (id == 0 || FValues.count(id)) id = QRandomGenerator::system()->generate64() & ((1LL << 53) - 1);
   FValues.emplace(id, std::move(value));
   return id;
 }

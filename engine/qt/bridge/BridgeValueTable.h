@@ -1,6 +1,6 @@
 // The native values one document holds: objects and functions handed to its scripts, by the id
-// its runtime names them with. Ids count up per table, so an id means nothing in another
-// document's table. A value stays until the document hands it back or the table goes; a full
+// its runtime names them with. Ids are random (53 bits, exact in a script number), so an id of
+// another document's table names nothing here. A value stays until the document hands it back or the table goes; a full
 // table takes no more. Relies on Qt Core and the engine's script values only.
 #pragma once
 
@@ -29,5 +29,4 @@ class BridgeValueTable {
  private:
   const size_t FCapacity;
   std::map<qint64, CefRefPtr<CefV8Value>> FValues;
-  qint64 FNextId = 1;
 };

@@ -67,7 +67,20 @@ QString Describe(CefRefPtr<CefV8Value> value) {
   return {};
 }
 
-QString Text(const QJsonObject& answer) { return QString::fromUtf8(BridgeCodec::ToText(answer)); }
+// The answer's text with its (random) ids numbered in order of appearance.
+QString Text(const QJsonObject& answer) {
+  QString text = QString::fromUtf8(BridgeCodec::ToText(answer)), numbered;
+  QStringList ids;
+  static const QRegularExpression id(QStringLiteral("\"id\":(\\d+)"));
+  qsizetype last = 0;
+  for (auto it = id.globalMatch(text); it.hasNext();) {
+    const auto match = it.next();
+    if (!ids.contains(match.captured(1))) ids << match.captured(1);
+    numbered += text.mid(last, match.capturedStart(1) - last) + QString::number(ids.indexOf(match.captured(1)) + 1);
+    last = match.capturedEnd(1);
+  }
+  return numbered + text.mid(last);
+}
 
 QJsonValue Json(const char* text) {
   return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().first();
@@ -201,12 +214,12 @@ class TestBridgeCodec : public QObject {
     row("string", R"({"t":"s","v":"h\u00e9"})", false, QStringLiteral("string h\u00e9"));
     row("lone surrogate", R"({"t":"s","v":"a\ud800b"})", false, "string a<d800>b");
     row("page object", R"({"t":"o"})", false, "plain object");
-    row("native object of this document", R"({"t":"o","id":1})", false, "native object");
-    row("native function of this document", R"({"t":"o","id":2})", false, "function hello");
+    row("native object of this document", R"({"t":"o","id":OBJECT})", false, "native object");
+    row("native function of this document", R"({"t":"o","id":FUNCTION})", false, "function hello");
     row("id this document does not hold", R"({"t":"o","id":3})", false, "plain object");
     row("global object as argument", R"({"t":"g"})", false, "none");
     row("receiver: global object", R"({"t":"g"})", true, "plain object");
-    row("receiver: native object", R"({"t":"o","id":1})", true, "native object");
+    row("receiver: native object", R"({"t":"o","id":OBJECT})", true, "native object");
     row("receiver: none", R"({"t":"u"})", true, "none");
     row("receiver: a string", R"({"t":"s","v":"x"})", true, "none");
   }
@@ -215,8 +228,8 @@ class TestBridgeCodec : public QObject {
     QFETCH(bool, receiver);
     QFETCH(QString, decoded);
     BridgeValueTable table;
-    QCOMPARE(table.Keep(TV8Value::Object(new CefBaseRefCounted)).value_or(0), 1);
-    QCOMPARE(table.Keep(TV8Value::Function(u"hello", nullptr)).value_or(0), 2);
+    json.replace("OBJECT", QByteArray::number(*table.Keep(TV8Value::Object(new CefBaseRefCounted))));
+    json.replace("FUNCTION", QByteArray::number(*table.Keep(TV8Value::Function(u"hello", nullptr))));
     const QJsonValue value = Json(json.constData());
     QCOMPARE(Describe(receiver ? BridgeCodec::DecodeReceiver(value, &table) : BridgeCodec::DecodeValue(value, &table)),
              decoded);
@@ -357,12 +370,14 @@ class TestBridgeCodec : public QObject {
     row("held values are not evicted; a full table refuses more", [] {
       BridgeDocuments d(3);
       BridgeValueTable* t = d.Find(&pageA, d.Open(&pageA, true));
-      QStringList kept;
-      for (int i = 0; i < 4; ++i) kept << QString::number(t->Keep(TV8Value::Null()).value_or(0));
-      t->Release(2);
-      kept << QString::number(t->Keep(TV8Value::Null()).value_or(0)) << QString::number(!!t->Find(1));
-      return kept.join(u' ');
-    }, "1 2 3 0 4 1");
+      std::vector<std::optional<qint64>> kept;
+      for (int i = 0; i < 4; ++i) kept.push_back(t->Keep(TV8Value::Null()));
+      t->Release(*kept[1]);
+      kept.push_back(t->Keep(TV8Value::Null()));
+      QString outcome;
+      for (const auto& id : kept) outcome += id ? u'+' : u'-';
+      return outcome + (t->Find(*kept[0]) ? QStringLiteral(" held") : QStringLiteral(" lost"));
+    }, "+++-+ held");
     row("beyond the documents a page may have, its least used frame's goes", [] {
       BridgeDocuments d;
       const QString main = d.Open(&pageA, true), first = d.Open(&pageA, false), second = d.Open(&pageA, false);
