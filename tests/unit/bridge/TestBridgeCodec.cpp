@@ -1,6 +1,7 @@
 // The native-call protocol without a browser: which requests pass the codec's checks, values
 // of every kind both ways, answers with shared and cyclic objects and their limits, the value
-// tables' scoping to one document of one page.
+// tables' scoping to one document of one page, and the page runtime's use of the protocol's
+// names.
 #include <cmath>
 #include <functional>
 #include <set>
@@ -393,6 +394,30 @@ class TestBridgeCodec : public QObject {
     QFETCH(Scenario, scenario);
     QFETCH(QString, outcome);
     QCOMPARE(scenario(), outcome);
+  }
+
+  // The runtime names the protocol only by role, through its config: every role the protocol
+  // defines is used, and no other.
+  void runtimeNames_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("roles");
+    const auto list = [](const std::set<QString>& roles) { return QStringList(roles.begin(), roles.end()); };
+    using namespace BridgeProtocol;
+    QTest::newRow("keys") << "K" << list(Roles(std::begin(kKeys), std::end(kKeys)));
+    QTest::newRow("tags") << "T" << list(Roles(std::begin(kTags), std::end(kTags)));
+    QTest::newRow("numbers") << "N" << list(Roles(std::begin(kNumbers), std::end(kNumbers)));
+  }
+  void runtimeNames() {
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, roles);
+    QFile file(QStringLiteral(QUESSEL_BRIDGE_RUNTIME));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString runtime = QString::fromUtf8(file.readAll());
+    QVERIFY(runtime.contains(QStringLiteral("%1 = config.").arg(prefix)));
+    std::set<QString> used;
+    const QRegularExpression use(QStringLiteral("\\b%1\\.(\\w+)").arg(prefix));
+    for (auto it = use.globalMatch(runtime); it.hasNext();) used.insert(it.next().captured(1));
+    QCOMPARE(QStringList(used.begin(), used.end()), roles);
   }
 };
 
