@@ -183,7 +183,8 @@ void EnginePage::OnRenderProcessTerminated(RenderProcessTerminationStatus status
 
 bool EnginePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                                   const QString& defaultValue, QString* result) {
-  if (EngineScriptBridge::Instance().HandlePrompt(this, msg, defaultValue, result))
+  if (EngineScriptBridge::Instance().HandlePrompt(this, securityOrigin.toString(), msg, defaultValue,
+                                                  result))
     return result && !result->isNull();
   return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
 }

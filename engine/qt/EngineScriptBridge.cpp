@@ -101,13 +101,14 @@ QString EngineScriptBridge::PageScript() const {
   // One runtime per document serves all extensions, so a document has one token and one table.
   // A page's own copy and the profile's may both reach a document: the first one in runs.
   static const QString runtime = Runtime();
+  // The guard is a global variable: no function a page may have replaced decides it.
   QString script = QStringLiteral(
-                       "(function () {\n"
-                       "if (Object.prototype.hasOwnProperty.call(globalThis, %1)) return;\n"
-                       "Object.defineProperty(globalThis, %1, {value: true});\n"
+                       "var %1;\n"
+                       "if (!%1) (function () {\n"
+                       "%1 = true;\n"
                        "var later = setTimeout;\n"
                        "var native = (%2)(%3);\n")
-                       .arg(JsString(FOnceName), runtime,
+                       .arg(FOnceName, runtime,
                             QString::fromUtf8(QJsonDocument(BridgeCodec::RuntimeConfig(FMarker))
                                                   .toJson(QJsonDocument::Compact)));
   for (int i = 0; i < static_cast<int>(FExtensions.size()); ++i) script += ExtensionScript(i);
@@ -142,8 +143,9 @@ QString EngineScriptBridge::ExtensionScript(int extensionIndex) const {
       .arg(FCallName, source);
 }
 
-bool EngineScriptBridge::HandlePrompt(const void* page, const QString& message,
-                                      const QString& defaultValue, QString* result) {
+bool EngineScriptBridge::HandlePrompt(const void* page, const QString& origin,
+                                      const QString& message, const QString& defaultValue,
+                                      QString* result) {
   if (!message.startsWith(kMarkerPrefix)) return false;
   // Ours from here on: a wrong marker or a malformed request is answered "not handled".
   if (result) *result = QString();
@@ -152,19 +154,20 @@ bool EngineScriptBridge::HandlePrompt(const void* page, const QString& message,
 
   const std::optional<BridgeRequest> request = BridgeCodec::DecodeRequest(defaultValue.toUtf8());
   if (!request) return true;
-  const QJsonObject answer = Call(page, *request);
+  const QJsonObject answer = Call(page, origin, *request);
   if (!answer.isEmpty() && result) *result = QString::fromUtf8(BridgeCodec::ToText(answer));
   return true;
 }
 
-QJsonObject EngineScriptBridge::Call(const void* page, const BridgeRequest& request) {
+QJsonObject EngineScriptBridge::Call(const void* page, const QString& origin,
+                                     const BridgeRequest& request) {
   if (request.Type == BridgeRequest::Kind::Open) {
     BridgeValueTable none(0);
-    const QString token = FDocuments.Open(page, request.Top);
+    const QString token = FDocuments.Open(page, origin, request.Top);
     return BridgeCodec::EncodeValue(TV8Value::String(token.toStdU16String()), none);
   }
 
-  BridgeValueTable* table = FDocuments.Find(page, request.Document);
+  BridgeValueTable* table = FDocuments.Find(page, origin, request.Document);
   if (!table) return {};
   for (qint64 id : request.Released) table->Release(id);
 

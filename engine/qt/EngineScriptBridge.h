@@ -40,10 +40,11 @@ class EngineScriptBridge {
   // Forgets profiles and the values pages held (at engine shutdown).
   void Reset();
 
-  // A prompt from a page: true when it was a bridge call (answered in *result, null when the
-  // call was not handled); false leaves the prompt to the engine's own dialog.
-  bool HandlePrompt(const void* page, const QString& message, const QString& defaultValue,
-                    QString* result);
+  // A prompt from a document of page with that origin: true when it was a bridge call (answered
+  // in *result, null when the call was not handled); false leaves the prompt to the engine's own
+  // dialog.
+  bool HandlePrompt(const void* page, const QString& origin, const QString& message,
+                    const QString& defaultValue, QString* result);
 
   // The page-side script of all extensions (public for tests).
   QString PageScript() const;
@@ -63,7 +64,7 @@ class EngineScriptBridge {
   void Install();
   QString ExtensionScript(int extensionIndex) const;
   // The answer; empty when the call was not handled.
-  QJsonObject Call(const void* page, const BridgeRequest& request);
+  QJsonObject Call(const void* page, const QString& origin, const BridgeRequest& request);
 
   const QString FMarker;
   // Names in the page's global scope that pages cannot guess.

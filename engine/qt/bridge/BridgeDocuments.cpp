@@ -16,7 +16,7 @@ QString NewToken() {
 
 }  // namespace
 
-QString BridgeDocuments::Open(const void* owner, bool top) {
+QString BridgeDocuments::Open(const void* owner, const QString& origin, bool top) {
   Documents& documents = FOwners[owner];
   if (top) documents.clear();
   if (documents.size() >= kMaxDocumentsPerOwner) {
@@ -27,15 +27,16 @@ QString BridgeDocuments::Open(const void* owner, bool top) {
     documents.erase(oldest);
   }
   QString token = NewToken();
-  documents[token] = {std::make_unique<BridgeValueTable>(FValuesPerDocument), top, ++FUses};
+  documents[token] = {std::make_unique<BridgeValueTable>(FValuesPerDocument), origin, top, ++FUses};
   return token;
 }
 
-BridgeValueTable* BridgeDocuments::Find(const void* owner, const QString& token) {
+BridgeValueTable* BridgeDocuments::Find(const void* owner, const QString& origin,
+                                         const QString& token) {
   const auto documents = FOwners.find(owner);
   if (documents == FOwners.end()) return nullptr;
   const auto document = documents->second.find(token);
-  if (document == documents->second.end()) return nullptr;
+  if (document == documents->second.end() || document->second.Origin != origin) return nullptr;
   document->second.LastUse = ++FUses;
   return document->second.Table.get();
 }

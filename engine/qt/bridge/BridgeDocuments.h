@@ -1,6 +1,6 @@
-// The value tables of the documents of every page, each found by its owner (the page) and a
-// random token that the document's runtime asked for when it started. A token from another
-// page finds nothing. Documents leave no sign when they go: a page's tables go with the page,
+// The value tables of the documents of every page, each found by its owner (the page), the
+// document's origin and a random token that the document's runtime asked for when it started.
+// A token from another page, or from a frame of another origin, finds nothing. Documents leave no sign when they go: a page's tables go with the page,
 // and all of them when its main frame starts a new document; a frame's documents that came and
 // went are bounded by a cap per page, beyond which the least recently used frame document's
 // table goes. Relies on Qt Core and the engine's script values only.
@@ -22,9 +22,9 @@ class BridgeDocuments {
 
   // The token of a new, empty table for a document of owner; top for a main frame's document,
   // which replaces all earlier tables of owner.
-  QString Open(const void* owner, bool top);
-  // Null for a token that owner's documents do not have.
-  BridgeValueTable* Find(const void* owner, const QString& token);
+  QString Open(const void* owner, const QString& origin, bool top);
+  // Null for a token that owner's documents of that origin do not have.
+  BridgeValueTable* Find(const void* owner, const QString& origin, const QString& token);
   // The owner has gone, or all its documents have.
   void Drop(const void* owner);
   void Clear() { FOwners.clear(); }
@@ -32,6 +32,7 @@ class BridgeDocuments {
  private:
   struct Document {
     std::unique_ptr<BridgeValueTable> Table;
+    QString Origin;
     bool Top = false;
     quint64 LastUse = 0;
   };

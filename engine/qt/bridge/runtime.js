@@ -99,7 +99,8 @@
     return stringify(o, function (k) { return this[k]; });
   }
   function send(request) {
-    var answer = apply(prompt, G, [MARK, text(request)]);
+    // A plain call: nothing the page can replace comes between the marker and prompt.
+    var answer = prompt(MARK, text(request));
     return answer === null || answer === undefined ? undefined : mat(parse(answer), create(null));
   }
 

@@ -327,50 +327,55 @@ class TestBridgeCodec : public QObject {
     QTest::addColumn<Scenario>("scenario");
     QTest::addColumn<QString>("outcome");
     static int pageA, pageB;
+    static const QString O = QStringLiteral("http://portal");
     const auto row = [](const char* name, Scenario scenario, const char* outcome) {
       QTest::newRow(name) << scenario << QString::fromUtf8(outcome);
     };
     row("own token", [] {
       BridgeDocuments d;
-      return QString::number(d.Find(&pageA, d.Open(&pageA, true)) != nullptr);
+      return QString::number(d.Find(&pageA, O, d.Open(&pageA, O, true)) != nullptr);
     }, "1");
     row("token of another page", [] {
       BridgeDocuments d;
-      return QString::number(d.Find(&pageB, d.Open(&pageA, true)) != nullptr);
+      return QString::number(d.Find(&pageB, O, d.Open(&pageA, O, true)) != nullptr);
     }, "0");
     row("id of another frame's document", [] {
       BridgeDocuments d;
-      BridgeValueTable* main = d.Find(&pageA, d.Open(&pageA, true));
-      BridgeValueTable* frame = d.Find(&pageA, d.Open(&pageA, false));
+      BridgeValueTable* main = d.Find(&pageA, O, d.Open(&pageA, O, true));
+      BridgeValueTable* frame = d.Find(&pageA, O, d.Open(&pageA, O, false));
       const qint64 id = *main->Keep(TV8Value::Object(new CefBaseRefCounted));
       return Describe(BridgeCodec::DecodeValue(QJsonObject{{"t", "o"}, {"id", double(id)}}, frame));
     }, "plain object");
+    row("token of a frame of another origin", [] {
+      BridgeDocuments d;
+      return QString::number(d.Find(&pageA, QStringLiteral("http://other"), d.Open(&pageA, O, false)) != nullptr);
+    }, "0");
     row("tokens are 128 random bits", [] {
       BridgeDocuments d;
-      const QString a = d.Open(&pageA, false), b = d.Open(&pageA, false);
+      const QString a = d.Open(&pageA, O, false), b = d.Open(&pageA, O, false);
       return QString::number(a != b && QRegularExpression("^[0-9a-f]{32}$").match(a).hasMatch());
     }, "1");
     row("a main frame's new document drops the page's others", [] {
       BridgeDocuments d;
-      const QString old = d.Open(&pageA, true), frame = d.Open(&pageA, false), other = d.Open(&pageB, true);
-      d.Open(&pageA, true);
-      return QStringLiteral("%1 %2 %3").arg(!!d.Find(&pageA, old)).arg(!!d.Find(&pageA, frame)).arg(!!d.Find(&pageB, other));
+      const QString old = d.Open(&pageA, O, true), frame = d.Open(&pageA, O, false), other = d.Open(&pageB, O, true);
+      d.Open(&pageA, O, true);
+      return QStringLiteral("%1 %2 %3").arg(!!d.Find(&pageA, O, old)).arg(!!d.Find(&pageA, O, frame)).arg(!!d.Find(&pageB, O, other));
     }, "0 0 1");
     row("a frame's new document keeps the others", [] {
       BridgeDocuments d;
-      const QString main = d.Open(&pageA, true), frame = d.Open(&pageA, false);
-      d.Open(&pageA, false);
-      return QStringLiteral("%1 %2").arg(!!d.Find(&pageA, main)).arg(!!d.Find(&pageA, frame));
+      const QString main = d.Open(&pageA, O, true), frame = d.Open(&pageA, O, false);
+      d.Open(&pageA, O, false);
+      return QStringLiteral("%1 %2").arg(!!d.Find(&pageA, O, main)).arg(!!d.Find(&pageA, O, frame));
     }, "1 1");
     row("page gone", [] {
       BridgeDocuments d;
-      const QString a = d.Open(&pageA, true), b = d.Open(&pageB, true);
+      const QString a = d.Open(&pageA, O, true), b = d.Open(&pageB, O, true);
       d.Drop(&pageA);
-      return QStringLiteral("%1 %2").arg(!!d.Find(&pageA, a)).arg(!!d.Find(&pageB, b));
+      return QStringLiteral("%1 %2").arg(!!d.Find(&pageA, O, a)).arg(!!d.Find(&pageB, O, b));
     }, "0 1");
     row("held values are not evicted; a full table refuses more", [] {
       BridgeDocuments d(3);
-      BridgeValueTable* t = d.Find(&pageA, d.Open(&pageA, true));
+      BridgeValueTable* t = d.Find(&pageA, O, d.Open(&pageA, O, true));
       std::vector<std::optional<qint64>> kept;
       for (int i = 0; i < 4; ++i) kept.push_back(t->Keep(TV8Value::Null()));
       t->Release(*kept[1]);
@@ -381,13 +386,13 @@ class TestBridgeCodec : public QObject {
     }, "+++-+ held");
     row("beyond the documents a page may have, its least used frame's goes", [] {
       BridgeDocuments d;
-      const QString main = d.Open(&pageA, true), first = d.Open(&pageA, false), second = d.Open(&pageA, false);
-      d.Find(&pageA, first);
-      for (size_t i = 3; i < BridgeDocuments::kMaxDocumentsPerOwner; ++i) d.Open(&pageA, false);
-      const QString last = d.Open(&pageA, false);
+      const QString main = d.Open(&pageA, O, true), first = d.Open(&pageA, O, false), second = d.Open(&pageA, O, false);
+      d.Find(&pageA, O, first);
+      for (size_t i = 3; i < BridgeDocuments::kMaxDocumentsPerOwner; ++i) d.Open(&pageA, O, false);
+      const QString last = d.Open(&pageA, O, false);
       return QStringLiteral("%1 %2 %3 %4")
-          .arg(!!d.Find(&pageA, main)).arg(!!d.Find(&pageA, first)).arg(!!d.Find(&pageA, second))
-          .arg(!!d.Find(&pageA, last));
+          .arg(!!d.Find(&pageA, O, main)).arg(!!d.Find(&pageA, O, first)).arg(!!d.Find(&pageA, O, second))
+          .arg(!!d.Find(&pageA, O, last));
     }, "1 1 0 1");
   }
   void scoping() {
