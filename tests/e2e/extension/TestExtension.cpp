@@ -1,8 +1,9 @@
 // The page extension on the real engine, with the window in this process: the global `app` in
 // the main frame, child frames, a pop-up and pages reached by navigation; each native call as
 // the extension's handler saw it; the renderer's answer to process messages; the script bridge
-// against pages that forge its messages or look for its marker; the sandboxed-frame limit; and
-// page prompts that are not bridge calls.
+// against pages that forge its messages, look for its marker, name another document's values or
+// replace what its page runtime uses; `native function` with parameters; the sandboxed-frame
+// limit; and page prompts that are not bridge calls.
 #include <functional>
 #include <memory>
 #include <vector>
