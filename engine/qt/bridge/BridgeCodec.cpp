@@ -190,9 +190,9 @@ std::optional<BridgeRequest> BridgeCodec::DecodeRequest(const QByteArray& json) 
   if (!OnlyKeys(r, {Key::Document, Key::Extension, Key::Name, Key::Function, Key::Receiver,
                     Key::Arguments, Key::Released}))
     return std::nullopt;
-  const QJsonValue document_ = r.value(Key::Document);
-  if (!document_.isString() || document_.toString().isEmpty()) return std::nullopt;
-  request.Document = document_.toString();
+  const QJsonValue token = r.value(Key::Document);
+  if (!token.isString() || token.toString().isEmpty()) return std::nullopt;
+  request.Document = token.toString();
 
   if (r.contains(Key::Extension)) {
     const std::optional<int> index = Int(r.value(Key::Extension));
