@@ -195,5 +195,8 @@ QJsonObject EngineScriptBridge::Call(const void* page, const QString& origin,
   CefString exception;
   if (!handler->Execute(name, receiver, arguments, retval, exception)) return {};
   if (!exception.empty()) return BridgeCodec::EncodeException(QString::fromStdU16String(exception));
+  // A handler that waits in an event loop may outlive the document's table.
+  table = FDocuments.Find(page, origin, request.Document);
+  if (!table) return {};
   return BridgeCodec::EncodeValue(retval, *table);
 }
