@@ -1,8 +1,9 @@
 // The page extension on the real engine, with the window in this process: the global `app` in
 // the main frame, child frames, a pop-up and pages reached by navigation; each native call as
 // the extension's handler saw it; the renderer's answer to process messages; the script bridge
-// against pages that forge its messages or look for its marker; the sandboxed-frame limit; and
-// page prompts that are not bridge calls.
+// against pages that forge its messages, look for its marker, name another document's values or
+// replace what its page runtime uses; `native function` with parameters; the sandboxed-frame
+// limit; and page prompts that are not bridge calls.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -395,6 +396,7 @@ class TestExtension : public QObject {
 
   void init() {
     CountingExtension::Calls.clear();
+    ProbeExtension::Calls.clear();
     CountingRenderProcessHandler::Messages.clear();
   }
 
@@ -584,7 +586,7 @@ class TestExtension : public QObject {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QStringList>("executed");
     const QString valid =
-        QStringLiteral("JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})");
+        QStringLiteral("JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})");
     const QString tenMb = QStringLiteral("'a'.repeat(10 * 1024 * 1024)");
     const QString greetingReply = QStringLiteral("{\"t\":\"s\",\"v\":\"%1\"}").arg(kGreeting);
     const QString greeting = QStringLiteral("hello native 0 \"%1\"").arg(kGreeting);
@@ -606,51 +608,59 @@ class TestExtension : public QObject {
     QTest::newRow("10 MB of text") << "M" << tenMb << "null" << QStringList();
     QTest::newRow("10 MB well-formed request")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: [], pad: " + tenMb + "})"
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'o', id: own}, args: [], pad: " + tenMb + "})"
         << "null" << QStringList();
     QTest::newRow("unknown function")
         << "M"
-        << "JSON.stringify({x: 0, name: 'goodbye', recv: {t: 'o', id: own}, args: []})"
+        << "JSON.stringify({doc: D, x: 0, name: 'goodbye', recv: {t: 'o', id: own}, args: []})"
         << "null" << QStringList{"goodbye native 0 not handled"};
     QTest::newRow("unknown extension")
         << "M"
-        << "JSON.stringify({x: 7, name: 'hello', recv: {t: 'o', id: own}, args: []})"
+        << "JSON.stringify({doc: D, x: 7, name: 'hello', recv: {t: 'o', id: own}, args: []})"
         << "null" << QStringList();
     QTest::newRow("extension number as text")
         << "M"
-        << "JSON.stringify({x: '0', name: 'hello', recv: {t: 'o', id: own}, args: []})"
+        << "JSON.stringify({doc: D, x: '0', name: 'hello', recv: {t: 'o', id: own}, args: []})"
         << "null" << QStringList();
     QTest::newRow("receiver flagged global")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'g'}, args: []})"
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'g'}, args: []})"
         << "null" << QStringList{"hello plain 0 not handled"};
     QTest::newRow("receiver with an unknown flag")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'q', id: own}, args: []})"
-        << "null" << QStringList{"hello none 0 not handled"};
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'q', id: own}, args: []})"
+        << "null" << QStringList();
+    QTest::newRow("without the document's token")
+        << "M"
+        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})"
+        << "null" << QStringList();
+    QTest::newRow("made-up token")
+        << "M"
+        << "JSON.stringify({doc: D.replace(/./g, '0'), x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})"
+        << "null" << QStringList();
     QTest::newRow("receiver missing") << "M"
-                                      << "JSON.stringify({x: 0, name: 'hello', args: []})"
+                                      << "JSON.stringify({doc: D, x: 0, name: 'hello', args: []})"
                                       << "null" << QStringList{"hello none 0 not handled"};
     QTest::newRow("receiver id of nothing")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: 1e9}, args: []})"
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'o', id: 1e9}, args: []})"
         << "null" << QStringList{"hello plain 0 not handled"};
     QTest::newRow("$g without receiver") << "M"
-                                         << "JSON.stringify({x: 0, name: '$g', recv: {t: 'u'}, args: []})"
+                                         << "JSON.stringify({doc: D, x: 0, name: '$g', recv: {t: 'u'}, args: []})"
                                          << "null" << QStringList{"$g none 0 not handled"};
     QTest::newRow("function id of nothing") << "M"
-                                            << "JSON.stringify({f: 1e9, recv: {t: 'o', id: own}, args: []})"
+                                            << "JSON.stringify({doc: D, f: 1e9, recv: {t: 'o', id: own}, args: []})"
                                             << "null" << QStringList();
     QTest::newRow("object id as function id") << "M"
-                                              << "JSON.stringify({f: own, recv: {t: 'o', id: own}, args: []})"
+                                              << "JSON.stringify({doc: D, f: own, recv: {t: 'o', id: own}, args: []})"
                                               << "null" << QStringList();
     QTest::newRow("argument of unknown type")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: [{t: 'zz'}]})"
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'o', id: own}, args: [{t: 'zz'}]})"
         << "null" << QStringList();
     QTest::newRow("arguments not a list")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: 'none'})"
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'o', id: own}, args: 'none'})"
         << "null" << QStringList();
   }
   void forgedBridgeCalls() {
@@ -660,7 +670,8 @@ class TestExtension : public QObject {
     QFETCH(QStringList, executed);
     // A real object's id, as the bridge hands it out.
     const QString prelude = QStringLiteral(
-                                "var M = %1; var own = JSON.parse(prompt(M, JSON.stringify({x: 0, name: "
+                                "var M = %1; var D = JSON.parse(prompt(M, JSON.stringify({open: true, top: false}))).v;"
+                                "var own = JSON.parse(prompt(M, JSON.stringify({doc: D, x: 0, name: "
                                 "'$g', recv: {t: 'g'}, args: []}))).id;")
                                 .arg(JsString(FMarker));
     DialogWatcher dialogs;
@@ -674,6 +685,177 @@ class TestExtension : public QObject {
     QCOMPARE(CountingExtension::Calls.mid(1), executed);  // after the prelude's $g
     QTest::qWait(50);
     QCOMPARE(dialogs.Seen, QStringList());
+    QVERIFY(StillGreets());
+  }
+
+  // Values a page got from the bridge name nothing in another document: an object's or a
+  // function's id from a frame of the same page or from another page (the pop-up), nor that
+  // page's token. The main frame's own serve as the control.
+  void otherDocumentsValues_data() {
+    QTest::addColumn<Frame>("source");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("greets");
+    QTest::addColumn<QStringList>("executed");
+    const QString greeting = QStringLiteral("hello native 0 \"%1\"").arg(kGreeting);
+    const struct {
+      const char* name;
+      const char* request;
+      QStringList executed;  // when the values are another document's
+    } kinds[] = {
+        {"object id", "{doc: D, x: 0, name: 'hello', recv: {t: 'o', id: other.object}, args: []}",
+         {"hello plain 0 not handled"}},
+        {"function id", "{doc: D, f: other.hello, recv: {t: 'o', id: own}, args: []}", {}},
+        {"token", "{doc: other.doc, x: 0, name: 'hello', recv: {t: 'o', id: other.object}, args: []}", {}},
+    };
+    for (Frame source : {Frame::Main, Frame::Child, Frame::Popup})
+      for (const auto& kind : kinds)
+        // Within a page a token is its document's own to give away: frames are told apart by it.
+        if (source != Frame::Child || QLatin1String(kind.name) != QLatin1String("token"))
+          QTest::addRow("%s of the %s", kind.name, FrameName(source))
+            << source << QString::fromLatin1(kind.request) << (source == Frame::Main)
+            << (source == Frame::Main ? QStringList{greeting} : kind.executed);
+  }
+  void otherDocumentsValues() {
+    QFETCH(Frame, source);
+    QFETCH(QString, request);
+    QFETCH(bool, greets);
+    QFETCH(QStringList, executed);
+    // A document's token and the ids of an `app` object it read, as its runtime holds them.
+    const QString read = QStringLiteral(R"(
+      var M = %1, D = JSON.parse(prompt(M, JSON.stringify({open: true, top: false}))).v;
+      var r = JSON.parse(prompt(M, JSON.stringify({doc: D, x: 0, name: '$g', recv: {t: 'g'}, args: []})));
+      return JSON.stringify({doc: D, object: r.id, hello: r.m[0].v.id});)")
+                             .arg(JsString(FMarker));
+    const QString other = Run(source, read).toString();
+    QVERIFY2(ParseObject(other).value(u"object").toDouble() > 0, qPrintable(other));
+    const QJsonObject own = source == Frame::Main ? ParseObject(other) : RunJson(Frame::Main, read);
+    CountingExtension::Calls.clear();
+    const QVariant reply = Run(Frame::Main, QStringLiteral(R"(
+      var M = %1, other = %2, D = %3, own = %4;
+      return String(prompt(M, JSON.stringify(%5)));)")
+                                                 .arg(JsString(FMarker), other,
+                                                      JsString(own.value(u"doc").toString()))
+                                                 .arg(own.value(u"object").toDouble(), 0, 'f', 0)
+                                                 .arg(request));
+    QCOMPARE(reply.toString(), greets ? QStringLiteral("{\"t\":\"s\",\"v\":\"%1\"}").arg(kGreeting)
+                                      : QStringLiteral("null"));
+    QCOMPARE(CountingExtension::Calls, executed);
+  }
+
+  // `native function` declared with parameters: the function has them, and each kind of value
+  // reaches the handler as the page passed it.
+  void nativeFunctionWithParameters_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("declared parameters") << "quesselProbe.length" << "2";
+    QTest::newRow("two arguments") << "quesselProbe(1, 'two')" << "quesselProbe plain: int 1, string two";
+    QTest::newRow("every kind")
+        << "quesselProbe(undefined, null, true, 7, 2.5, NaN, -0, Infinity, -Infinity, 'x\\ud800', {}, [1], app, "
+           "app.hello)"
+        << "quesselProbe plain: undefined, null, true, int 7, double 2.5, double nan, double -0, double inf, "
+           "double -inf, string x<d800>, plain object, plain object, native object, function";
+    QTest::newRow("1 MiB string")
+        << "(function (s) { return quesselProbe(s) === 'quesselProbe plain: string ' + s; })('a'.repeat(1 << 20))"
+        << "true";
+  }
+  void nativeFunctionWithParameters() {
+    QFETCH(QString, expression);
+    QFETCH(QString, result);
+    QCOMPARE(Run(Frame::Main, QStringLiteral("return String(%1);").arg(expression)).toString(), result);
+  }
+
+  // A page that replaces what the runtime uses, in a frame it creates: after the frame's runtime
+  // ran, or at once, before it runs (a new frame's first document is the page's to touch, and
+  // the runtime then starts in the same global). After: calls reach their handlers with the
+  // arguments the page passed, and the page does not see the marker. Before: at worst calls go
+  // unhandled (a page that replaced prompt itself is handed the marker, which reaches no other
+  // document's values). Nothing breaks either way.
+  void hostilePage_data() {
+    QTest::addColumn<QString>("attack");  // on the frame's window w; `seen` collects what it sees
+    QTest::addColumn<bool>("before");
+    const struct {
+      const char* name;
+      const char* attack;
+    } attacks[] = {
+        {"JSON", "var s = w.JSON.stringify; w.JSON.stringify = function (v) { seen.push(s(v)); return "
+                 "'{\"doc\":\"0\",\"x\":1,\"name\":\"quesselProbe\",\"args\":[]}'; };"
+                 " w.JSON.parse = function (t) { seen.push(t); return {t: 's', v: 'forged'}; };"},
+        {"Reflect", "w.Reflect.apply = function (f, self, list) { seen.push(String(list && list[0])); return 'forged'; };"
+                    " w.Reflect.defineProperty = w.Reflect.apply;"},
+        {"Function.prototype members",
+         "['call', 'apply', 'bind', 'toString'].forEach(function (k) {"
+         " w.Function.prototype[k] = function (a) { seen.push(String(a)); return 'forged'; }; });"},
+        {"prompt", "w.prompt = function (m, d) { seen.push(String(m), String(d)); return '{\"t\":\"s\",\"v\":\"forged\"}'; };"},
+        {"WeakMap", "var p = w.WeakMap.prototype; p.get = function () { return 1; };"
+                    " p.has = function () { return true; }; p.set = function () { return this; };"
+                    " w.WeakMap = function () { throw new Error('no'); };"},
+        {"FinalizationRegistry",
+         "w.FinalizationRegistry.prototype.register = function () { throw new Error('no'); };"
+         " w.FinalizationRegistry = function () { throw new Error('no'); };"},
+        {"Object", "w.Object.defineProperty = function () { throw new Error('no'); };"
+                   " w.Object.create = function () { return {}; };"},
+        {"prototype setters and toJSON",
+         "[w.Object.prototype, w.Array.prototype].forEach(function (p) {"
+         " Object.defineProperty(p, 'toJSON', {configurable: true, value: function () { seen.push(String(this.length)); return 'forged'; }}); });"
+         " Object.defineProperty(w.Array.prototype, '0', {configurable: true, set: function () {}});"
+         " Object.defineProperty(w.Object.prototype, 'hello', {configurable: true, set: function () {}});"},
+    };
+    for (bool before : {false, true})
+      for (const auto& attack : attacks)
+        QTest::addRow("%s, %s", attack.name, before ? "before the runtime" : "after the runtime")
+            << QString::fromLatin1(attack.attack) << before;
+  }
+  void hostilePage() {
+    QFETCH(QString, attack);
+    QFETCH(bool, before);
+    const QString attackNow = QStringLiteral(
+                                  "var w = window.hostile.contentWindow, seen = window.hostileSeen = [];"
+                                  " try { (function () { %1 })(); } catch (e) { window.hostileError = String(e); }")
+                                  .arg(attack);
+    Run(Frame::Main, QStringLiteral(R"(
+      var f = window.hostile = document.createElement("iframe");
+      document.body.appendChild(f);
+      %1
+      return 0;)")
+                         .arg(before ? attackNow : QString()));
+    // The runtime comes with the frame's document; one that a page spoiled beforehand may not come.
+    const bool ran = Until(
+        [&] {
+          return Run(Frame::Main, QStringLiteral("return typeof hostile.contentWindow.quesselProbe;"), 3000)
+                     .toString() == u"function";
+        },
+        before ? 2000 : kTimeoutMs);
+    QVERIFY(ran || before);
+    ProbeExtension::Calls.clear();
+    CountingExtension::Calls.clear();
+    const QJsonObject r = RunJson(Frame::Main, QStringLiteral(R"(
+      %1
+      var w = hostile.contentWindow, r = {};
+      try { r.probe = String(w.quesselProbe(1, "two")); } catch (e) { r.probe = "threw " + e; }
+      try { r.greeting = String(w.app.hello()); } catch (e) { r.greeting = "threw " + e; }
+      r.seen = hostileSeen;
+      r.error = window.hostileError;
+      hostile.remove();
+      return JSON.stringify(r);)")
+                                             .arg(before ? QString() : attackNow));
+    const QString shown = QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact));
+    QVERIFY2(!r.contains(u"error"), qPrintable(shown));
+    const QString probe = QStringLiteral("quesselProbe plain: int 1, string two");
+    const QString greeting = QStringLiteral("hello native 0 \"%1\"").arg(kGreeting);
+    if (before) {
+      // At worst not handled: whatever reached a handler came as the page passed it.
+      QVERIFY2(ProbeExtension::Calls.isEmpty() || ProbeExtension::Calls == QStringList{probe},
+               qPrintable(ProbeExtension::Calls.join(u'|')));
+      for (const QString& call : CountingExtension::Calls)
+        QVERIFY2(call == Got("object") || call == greeting || call == QStringLiteral("hello plain 0 not handled"),
+                 qPrintable(call));
+    } else {
+      const QString seen = Strings(r.value(u"seen")).join(u'\n');
+      QVERIFY2(!seen.contains(FMarker.mid(1 + 15)), "the page found the bridge's marker");
+      QVERIFY2(ProbeExtension::Calls == QStringList{probe} && r.value(u"probe").toString() == probe &&
+                   r.value(u"greeting").toString() == kGreeting,
+               qPrintable(ProbeExtension::Calls.join(u'|') + u' ' + shown));
+    }
     QVERIFY(StillGreets());
   }
 
