@@ -7,8 +7,9 @@
 #include <QWebEngineHistory>
 
 #include "EngineBrowserHost.h"
-#include "EngineContext.h"
+#include "EngineEventQueue.h"
 #include "EngineFrame.h"
+#include "EngineOwner.h"
 #include "EnginePage.h"
 #include "EngineView.h"
 
@@ -20,18 +21,17 @@ constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 }  // namespace
 
-EngineBrowser::EngineBrowser(int id, CefRefPtr<CefClient> client, bool popup)
-    : FId(id), FPopup(popup), FClient(std::move(client)) {}
+EngineBrowser::EngineBrowser(EngineOwner& owner, int id, CefRefPtr<CefClient> client, bool popup)
+    : FOwner(owner), FId(id), FPopup(popup), FClient(std::move(client)) {}
 
-CefRefPtr<EngineBrowser> EngineBrowser::Create(const CefWindowInfo& windowInfo,
+CefRefPtr<EngineBrowser> EngineBrowser::Create(EngineOwner& owner, const CefWindowInfo& windowInfo,
                                                CefRefPtr<CefClient> client, const QUrl& url,
                                                bool isPopup) {
-  EngineContext& context = EngineContext::Instance();
-  QWebEngineProfile* profile = context.Profile();
+  QWebEngineProfile* profile = owner.Profile();
   if (!profile) return nullptr;
-  context.BeforeFirstPage();
+  owner.BeforeFirstPage();
 
-  CefRefPtr<EngineBrowser> browser = new EngineBrowser(context.NextBrowserId(), client, isPopup);
+  CefRefPtr<EngineBrowser> browser = new EngineBrowser(owner, owner.NextBrowserId(), client, isPopup);
   auto* parent = static_cast<QWidget*>(windowInfo.parent_window);
   auto* view = new EngineView(parent);
   auto* page = new EnginePage(profile, browser.get(), view);
@@ -48,14 +48,14 @@ CefRefPtr<EngineBrowser> EngineBrowser::Create(const CefWindowInfo& windowInfo,
   }
   browser->FView = view;
   browser->FPage = page;
-  context.AddBrowser(browser);
+  owner.BrowserCreated(browser);
   EngineBrowser* raw = browser.get();
   QObject::connect(view, &QObject::destroyed, [raw] { raw->OnViewDestroyed(); });
   view->show();
 
   if (!url.isEmpty()) page->load(url);
 
-  if (auto handler = context.RenderHandler()) handler->OnBrowserCreated(browser);
+  if (auto handler = owner.RenderHandler()) handler->OnBrowserCreated(browser);
   browser->Post([browser](CefClient& c) {
     if (auto life = c.GetLifeSpanHandler()) life->OnAfterCreated(browser);
   });
@@ -65,11 +65,10 @@ CefRefPtr<EngineBrowser> EngineBrowser::Create(const CefWindowInfo& windowInfo,
 void EngineBrowser::OnViewDestroyed() {
   if (FClosed) return;
   FClosed = true;
-  CefRefPtr<EngineBrowser> self = this;  // the context may hold the last reference
+  CefRefPtr<EngineBrowser> self = this;  // the owner may hold the last reference
   delete FDevTools.data();
-  EngineContext& context = EngineContext::Instance();
-  context.RemoveBrowser(this);
-  if (auto handler = context.RenderHandler()) handler->OnBrowserDestroyed(self);
+  FOwner.BrowserClosed(this);
+  if (auto handler = FOwner.RenderHandler()) handler->OnBrowserDestroyed(self);
   if (FClient) {
     if (auto life = FClient->GetLifeSpanHandler()) life->OnBeforeClose(self);
   }
@@ -109,12 +108,11 @@ bool EngineBrowser::SendProcessMessage(CefProcessId target_process,
                                        CefRefPtr<CefProcessMessage> message) {
   if (FClosed || !message) return false;
   CefRefPtr<EngineBrowser> self = this;
-  EngineContext& context = EngineContext::Instance();
   if (target_process == PID_RENDERER) {
     // The page side runs on this thread on behalf of the renderers (see the render handler).
-    CefRefPtr<CefRenderProcessHandler> handler = context.RenderHandler();
+    CefRefPtr<CefRenderProcessHandler> handler = FOwner.RenderHandler();
     if (!handler) return false;
-    context.Events().Post([self, handler, message] {
+    FOwner.Events().Post([self, handler, message] {
       if (!self->IsClosed()) handler->OnProcessMessageReceived(self, PID_BROWSER, message);
     });
     return true;
@@ -126,7 +124,7 @@ bool EngineBrowser::SendProcessMessage(CefProcessId target_process,
 void EngineBrowser::Post(std::function<void(CefClient& client)> event) {
   if (FClosed) return;
   CefRefPtr<EngineBrowser> self = this;
-  EngineContext::Instance().Events().Post([self, event = std::move(event)] {
+  FOwner.Events().Post([self, event = std::move(event)] {
     if (self->FClosed || !self->FClient) return;
     CefRefPtr<CefClient> client = self->FClient;
     event(*client);

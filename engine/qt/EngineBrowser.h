@@ -11,11 +11,13 @@
 #include "cef_browser.h"
 #include "cef_client.h"
 
+class EngineOwner;
+
 class EngineBrowser : public CefBrowser {
  public:
   // Creates the view (a child of windowInfo.parent_window, else a top-level window) and its
-  // page on the engine's profile. Null without a QApplication.
-  static CefRefPtr<EngineBrowser> Create(const CefWindowInfo& windowInfo,
+  // page on the owner's profile. Null without a QApplication. The owner outlives the browser.
+  static CefRefPtr<EngineBrowser> Create(EngineOwner& owner, const CefWindowInfo& windowInfo,
                                          CefRefPtr<CefClient> client, const QUrl& url,
                                          bool isPopup);
 
@@ -36,6 +38,7 @@ class EngineBrowser : public CefBrowser {
   bool SendProcessMessage(CefProcessId target_process,
                           CefRefPtr<CefProcessMessage> message) override;
 
+  EngineOwner& Owner() const { return FOwner; }
   EnginePage* Page() const { return FPage; }
   EngineView* View() const { return FView; }
   CefRefPtr<CefClient> Client() const { return FClient; }
@@ -57,9 +60,10 @@ class EngineBrowser : public CefBrowser {
   void SetDevTools(QWebEngineView* view) { FDevTools = view; }
 
  private:
-  EngineBrowser(int id, CefRefPtr<CefClient> client, bool popup);
+  EngineBrowser(EngineOwner& owner, int id, CefRefPtr<CefClient> client, bool popup);
   void OnViewDestroyed();
 
+  EngineOwner& FOwner;
   const int FId;
   const bool FPopup;
   CefRefPtr<CefClient> FClient;

@@ -7,7 +7,7 @@
 #include <QPrinter>
 #include <QWebEngineProfile>
 
-#include "EngineContext.h"
+#include "EngineOwner.h"
 #include "EnginePage.h"
 #include "EngineString.h"
 #include "EngineView.h"
@@ -51,7 +51,7 @@ void EngineBrowserHost::ShowDevTools(const CefWindowInfo& windowInfo,
                                      const CefBrowserSettings& /*settings*/,
                                      const CefPoint* inspect_element_at) {
   EnginePage* page = FBrowser->Page();
-  QWebEngineProfile* profile = EngineContext::Instance().Profile();
+  QWebEngineProfile* profile = FBrowser->Owner().Profile();
   if (FBrowser->IsClosed() || !page || !profile) return;
   auto* parent = static_cast<QWidget*>(windowInfo.parent_window);
 

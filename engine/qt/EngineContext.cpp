@@ -23,7 +23,6 @@
 #include <QWebEngineUrlScheme>
 #include <QtWebEngineCore/private/qtwebenginecoreglobal_p.h>
 
-#include "EngineBrowser.h"
 #include "EngineCommandLine.h"
 #include "EngineDownloads.h"
 #include "EngineLog.h"
@@ -64,8 +63,9 @@ void EngineContext::RegisterSchemes(CefRefPtr<CefApp> app) {
   if (app) app->OnRegisterCustomSchemes(registrar);
   // Generated pages (LoadString) are served under this scheme; like local files, ordinary web
   // pages must not read them.
-  if (QWebEngineUrlScheme::schemeByName(kStringScheme).name() != kStringScheme)
-    registrar->AddCustomScheme(toCef(QString::fromLatin1(kStringScheme)), false, true, false);
+  const char* strings = EngineSchemeFactories::kStringScheme;
+  if (QWebEngineUrlScheme::schemeByName(strings).name() != strings)
+    registrar->AddCustomScheme(toCef(QString::fromLatin1(strings)), false, true, false);
 }
 
 int EngineContext::ExecuteProcess(int argc, char** argv, CefRefPtr<CefApp> app) {
@@ -184,13 +184,13 @@ QWebEngineProfile* EngineContext::Profile() {
   }
   FProfile = profile;
   EngineScriptBridge::Instance().Attach(profile);
-  FSchemeHandler = new EngineSchemeHandler(profile);
-  FDownloads = new EngineDownloads(profile);
+  FSchemeHandler = new EngineSchemeHandler(FFactories, FStrings, profile);
+  FDownloads = new EngineDownloads(FBrowsers, profile);
   QObject::connect(profile, &QWebEngineProfile::downloadRequested, FDownloads,
                    &EngineDownloads::OnDownloadRequested);
   FInstalledSchemes.clear();
-  InstallSchemeHandler(QString::fromLatin1(kStringScheme));
-  for (const Factory& f : FFactories) InstallSchemeHandler(f.Scheme);
+  InstallSchemeHandler(QString::fromLatin1(EngineSchemeFactories::kStringScheme));
+  for (const QString& scheme : FFactories.Schemes()) InstallSchemeHandler(scheme);
   return profile;
 }
 
@@ -213,58 +213,22 @@ bool EngineContext::RegisterSchemeHandlerFactory(const QString& scheme, const QS
   if (name.isEmpty() || FShutDown ||
       QWebEngineUrlScheme::schemeByName(name.toLatin1()).name() != name.toLatin1())
     return false;
-  std::erase_if(FFactories, [&](const Factory& f) {
-    return f.Scheme == name && f.Domain.compare(domain, Qt::CaseInsensitive) == 0;
-  });
-  if (!factory) return true;
-  FFactories.push_back({name, domain, factory});
-  InstallSchemeHandler(name);
+  FFactories.Set(name, domain, factory);
+  if (factory) InstallSchemeHandler(name);
   return true;
-}
-
-CefRefPtr<CefSchemeHandlerFactory> EngineContext::FindFactory(const QString& scheme,
-                                                              const QString& host) const {
-  CefRefPtr<CefSchemeHandlerFactory> any;
-  for (const Factory& f : FFactories) {
-    if (f.Scheme != scheme) continue;
-    if (f.Domain.compare(host, Qt::CaseInsensitive) == 0) return f.Handler;
-    if (f.Domain.isEmpty()) any = f.Handler;
-  }
-  return any;
-}
-
-bool EngineContext::ServesStrings(const QString& scheme) const {
-  return scheme == QLatin1String(kStringScheme) ||
-         std::any_of(FFactories.begin(), FFactories.end(),
-                     [&](const Factory& f) { return f.Scheme == scheme; });
-}
-
-void EngineContext::AddBrowser(CefRefPtr<EngineBrowser> browser) { FBrowsers.push_back(browser); }
-
-void EngineContext::RemoveBrowser(EngineBrowser* browser) {
-  std::erase_if(FBrowsers, [&](const CefRefPtr<EngineBrowser>& b) { return b.get() == browser; });
-}
-
-CefRefPtr<EngineBrowser> EngineContext::BrowserForPage(const QWebEnginePage* page) const {
-  if (!page) return nullptr;
-  for (const auto& b : FBrowsers)
-    if (b->Page() == page) return b;
-  return nullptr;
 }
 
 void EngineContext::Shutdown() {
   if (!FInitialized || FShutDown) return;
   // Pages go before their profile, and everything before the application object.
-  const auto browsers = FBrowsers;
-  for (const auto& b : browsers) b->Destroy();
-  FBrowsers.clear();
+  FBrowsers.DestroyAll();
   FEvents.Clear();
   EngineScriptBridge::Instance().Reset();
   delete FProfile.data();
   FProfile = nullptr;
   FSchemeHandler = nullptr;
   FDownloads = nullptr;
-  FFactories.clear();
+  FFactories.Clear();
   FStrings.Clear();
   FRenderHandler = nullptr;
   FApp = nullptr;

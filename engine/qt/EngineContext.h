@@ -1,24 +1,26 @@
-// Process-wide state of the engine library: settings, the application's handlers, the profile,
-// the scheme handler factories, the live browsers and the queue of notifications.
+// The engine library's owner of everything process-wide: settings, the application's handlers,
+// the profile, the scheme handler factories, the live browsers and the queue of notifications.
+// The C entry points reach it as the one instance; the browsers and their parts get what they
+// need from it at construction, through EngineOwner.
 #pragma once
-
-#include <vector>
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include "EngineBrowsers.h"
 #include "EngineEventQueue.h"
+#include "EngineOwner.h"
+#include "EngineSchemeFactories.h"
 #include "EngineStringStore.h"
 #include "cef_app.h"
 #include "cef_types.h"
 
 class QWebEngineProfile;
-class QWebEnginePage;
-class EngineBrowser;
 class EngineDownloads;
 class EngineSchemeHandler;
 
-class EngineContext {
+class EngineContext : public EngineOwner {
  public:
   static EngineContext& Instance();
 
@@ -31,30 +33,22 @@ class EngineContext {
   bool IsInitialized() const { return FInitialized; }
 
   // The one profile, created once a QApplication exists; null before (and after shutdown).
-  QWebEngineProfile* Profile();
-
-  EngineEventQueue& Events() { return FEvents; }
-  EngineStringStore& Strings() { return FStrings; }
-  CefRefPtr<CefRenderProcessHandler> RenderHandler() const { return FRenderHandler; }
-  // Runs the render-process handler's start-up once, before the first page exists.
-  void BeforeFirstPage();
+  QWebEngineProfile* Profile() override;
+  EngineEventQueue& Events() override { return FEvents; }
+  EngineStringStore& Strings() override { return FStrings; }
+  const EngineSchemeFactories& Factories() const override { return FFactories; }
+  CefRefPtr<CefRenderProcessHandler> RenderHandler() const override { return FRenderHandler; }
+  void BeforeFirstPage() override;
+  int NextBrowserId() override { return FBrowsers.NextId(); }
+  void BrowserCreated(const CefRefPtr<EngineBrowser>& browser) override { FBrowsers.Add(browser); }
+  void BrowserClosed(const EngineBrowser* browser) override { FBrowsers.Remove(browser); }
 
   bool RegisterSchemeHandlerFactory(const QString& scheme, const QString& domain,
                                     CefRefPtr<CefSchemeHandlerFactory> factory);
-  CefRefPtr<CefSchemeHandlerFactory> FindFactory(const QString& scheme, const QString& host) const;
-  // True when LoadString content under this scheme is served by the engine's own handler.
-  bool ServesStrings(const QString& scheme) const;
-
-  int NextBrowserId() { return FNextBrowserId++; }
-  void AddBrowser(CefRefPtr<EngineBrowser> browser);
-  void RemoveBrowser(EngineBrowser* browser);
-  CefRefPtr<EngineBrowser> BrowserForPage(const QWebEnginePage* page) const;
-
-  // The scheme the engine serves LoadString pages under when the program uses it.
-  static constexpr const char* kStringScheme = "source";
 
  private:
   EngineContext() = default;
+  ~EngineContext() = default;
   void InstallSchemeHandler(const QString& scheme);
   // One browser process at a time may use a cache folder; false (and why on stderr) when
   // another one holds it.
@@ -72,14 +66,8 @@ class EngineContext {
   EngineSchemeHandler* FSchemeHandler = nullptr;  // owned by the profile
   EngineDownloads* FDownloads = nullptr;          // owned by the profile
   QStringList FInstalledSchemes;
-  struct Factory {
-    QString Scheme;
-    QString Domain;
-    CefRefPtr<CefSchemeHandlerFactory> Handler;
-  };
-  std::vector<Factory> FFactories;
-  std::vector<CefRefPtr<EngineBrowser>> FBrowsers;
-  int FNextBrowserId = 1;
+  EngineSchemeFactories FFactories;
+  EngineBrowsers FBrowsers;
   EngineEventQueue FEvents;
   EngineStringStore FStrings;
 };

@@ -6,14 +6,15 @@
 #include <QWebEngineDownloadRequest>
 
 #include "EngineBeforeDownloadCallback.h"
-#include "EngineContext.h"
+#include "EngineBrowser.h"
+#include "EngineBrowsers.h"
 #include "EngineDownloadItem.h"
 #include "EngineDownloadItemCallback.h"
 #include "EngineString.h"
 #include "EngineView.h"
 
 void EngineDownloads::OnDownloadRequested(QWebEngineDownloadRequest* download) {
-  CefRefPtr<EngineBrowser> browser = EngineContext::Instance().BrowserForPage(download->page());
+  CefRefPtr<EngineBrowser> browser = FBrowsers.ForPage(download->page());
   CefRefPtr<CefClient> client = browser ? browser->Client() : nullptr;
   CefRefPtr<CefDownloadHandler> handler = client ? client->GetDownloadHandler() : nullptr;
   if (!handler) {

@@ -4,15 +4,19 @@
 
 #include <QObject>
 
-#include "EngineBrowser.h"
+#include "cef_base.h"
 
 class QWebEngineDownloadRequest;
+class EngineBrowser;
+class EngineBrowsers;
 
 class EngineDownloads : public QObject {
   Q_OBJECT
 
  public:
-  explicit EngineDownloads(QObject* parent) : QObject(parent) {}
+  // The browsers outlive this object (the engine's owner drops the profile, and this with it,
+  // first).
+  EngineDownloads(const EngineBrowsers& browsers, QObject* parent) : QObject(parent), FBrowsers(browsers) {}
   // Runs inside Qt's signal: the download must be accepted or cancelled before it returns.
   void OnDownloadRequested(QWebEngineDownloadRequest* download);
 
@@ -20,4 +24,6 @@ class EngineDownloads : public QObject {
   // The save dialog, proposing path; empty when the user cancels.
   static QString AskForPath(const QString& path, QWidget* parent);
   static void PostUpdate(CefRefPtr<EngineBrowser> browser, QWebEngineDownloadRequest* download);
+
+  const EngineBrowsers& FBrowsers;
 };

@@ -1,8 +1,10 @@
 #include "EngineFrame.h"
 
-#include "EngineContext.h"
+#include "EngineOwner.h"
 #include "EnginePage.h"
+#include "EngineSchemeFactories.h"
 #include "EngineString.h"
+#include "EngineStringStore.h"
 
 EngineFrame::EngineFrame(CefRefPtr<EngineBrowser> browser) : FBrowser(std::move(browser)) {}
 
@@ -24,11 +26,11 @@ void EngineFrame::LoadString(const CefString& string_val, const CefString& url) 
   EnginePage* page = FBrowser->Page();
   if (!page) return;
   const QUrl target(toQt(url));
-  EngineContext& context = EngineContext::Instance();
-  if (target.isValid() && context.ServesStrings(target.scheme())) {
+  EngineOwner& owner = FBrowser->Owner();
+  if (target.isValid() && owner.Factories().ServesStrings(target.scheme())) {
     // Under a factory's scheme the string stands in for the resource only this once.
-    const bool once = context.FindFactory(target.scheme(), target.host()) != nullptr;
-    context.Strings().Put(target, toQt(string_val).toUtf8(), page, once);
+    const bool once = owner.Factories().Find(target.scheme(), target.host()) != nullptr;
+    owner.Strings().Put(target, toQt(string_val).toUtf8(), page, once);
     page->load(target);
     return;
   }

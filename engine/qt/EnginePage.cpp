@@ -130,7 +130,7 @@ void EnginePage::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
         return;  // refused: createWindow then opens nothing
     }
   }
-  CefRefPtr<EngineBrowser> popup = EngineBrowser::Create(windowInfo, popupClient, QUrl(), true);
+  CefRefPtr<EngineBrowser> popup = EngineBrowser::Create(FBrowser->Owner(), windowInfo, popupClient, QUrl(), true);
   if (!popup || !popup->Page()) return;
   request.openIn(popup->Page());
   popup->Page()->InstallInterceptor();

@@ -3,15 +3,15 @@
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>
 
-#include "EngineContext.h"
 #include "EngineRequest.h"
 #include "EngineResourceJob.h"
+#include "EngineSchemeFactories.h"
 #include "EngineString.h"
+#include "EngineStringStore.h"
 
 void EngineSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-  EngineContext& context = EngineContext::Instance();
   const QUrl url = job->requestUrl();
-  if (const auto content = context.Strings().Take(url)) {
+  if (const auto content = FStrings.Take(url)) {
     auto* buffer = new QBuffer;
     buffer->setData(*content);
     buffer->open(QIODevice::ReadOnly);
@@ -20,7 +20,7 @@ void EngineSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   const QString scheme = url.scheme();
-  CefRefPtr<CefSchemeHandlerFactory> factory = context.FindFactory(scheme, url.host());
+  CefRefPtr<CefSchemeHandlerFactory> factory = FFactories.Find(scheme, url.host());
   if (!factory) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;

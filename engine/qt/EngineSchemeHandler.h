@@ -4,8 +4,18 @@
 
 #include <QWebEngineUrlSchemeHandler>
 
+class EngineSchemeFactories;
+class EngineStringStore;
+
 class EngineSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
-  explicit EngineSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+  // Both outlive the handler (the engine's owner drops the profile, and the handler with it,
+  // first).
+  EngineSchemeHandler(const EngineSchemeFactories& factories, EngineStringStore& strings, QObject* parent)
+      : QWebEngineUrlSchemeHandler(parent), FFactories(factories), FStrings(strings) {}
   void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  const EngineSchemeFactories& FFactories;
+  EngineStringStore& FStrings;
 };

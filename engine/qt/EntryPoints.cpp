@@ -65,7 +65,8 @@ CefBrowser* cef_browser_host_create_browser_sync(const cef_window_info_t* window
   const cef_window_info_t none;
   const QString address = url ? toQt(*url) : QString();
   CefRefPtr<EngineBrowser> browser = EngineBrowser::Create(
-      windowInfo ? *windowInfo : none, client, address.isEmpty() ? QUrl() : QUrl(address), false);
+      EngineContext::Instance(), windowInfo ? *windowInfo : none, client,
+      address.isEmpty() ? QUrl() : QUrl(address), false);
   if (!browser) return nullptr;
   CefRefPtr<CefBrowser> result = browser.get();
   return result.Detach();
