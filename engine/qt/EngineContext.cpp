@@ -1,7 +1,5 @@
 #include "EngineContext.h"
 
-#include "EngineScriptBridge.h"
-
 #include <algorithm>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -183,7 +181,7 @@ QWebEngineProfile* EngineContext::Profile() {
     profile->setCachePath(FCachePath);
   }
   FProfile = profile;
-  EngineScriptBridge::Instance().Attach(profile);
+  FBridge.Attach(profile);
   FSchemeHandler = new EngineSchemeHandler(FFactories, FStrings, profile);
   FDownloads = new EngineDownloads(FBrowsers, profile);
   QObject::connect(profile, &QWebEngineProfile::downloadRequested, FDownloads,
@@ -223,7 +221,7 @@ void EngineContext::Shutdown() {
   // Pages go before their profile, and everything before the application object.
   FBrowsers.DestroyAll();
   FEvents.Clear();
-  EngineScriptBridge::Instance().Reset();
+  FBridge.Reset();
   delete FProfile.data();
   FProfile = nullptr;
   FSchemeHandler = nullptr;

@@ -12,6 +12,7 @@
 #include "EngineEventQueue.h"
 #include "EngineOwner.h"
 #include "EngineSchemeFactories.h"
+#include "EngineScriptBridge.h"
 #include "EngineStringStore.h"
 #include "cef_app.h"
 #include "cef_types.h"
@@ -38,6 +39,7 @@ class EngineContext : public EngineOwner {
   EngineStringStore& Strings() override { return FStrings; }
   const EngineSchemeFactories& Factories() const override { return FFactories; }
   CefRefPtr<CefRenderProcessHandler> RenderHandler() const override { return FRenderHandler; }
+  EngineScriptBridge& Bridge() override { return FBridge; }
   void BeforeFirstPage() override;
   int NextBrowserId() override { return FBrowsers.NextId(); }
   void BrowserCreated(const CefRefPtr<EngineBrowser>& browser) override { FBrowsers.Add(browser); }
@@ -69,5 +71,6 @@ class EngineContext : public EngineOwner {
   EngineSchemeFactories FFactories;
   EngineBrowsers FBrowsers;
   EngineEventQueue FEvents;
+  EngineScriptBridge FBridge;
   EngineStringStore FStrings;
 };

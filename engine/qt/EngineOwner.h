@@ -1,7 +1,7 @@
 // What a browser and its parts use of the engine that owns them (EngineContext): the profile
 // its pages live in, the queue its events wait in for the work pump, the strings and scheme
-// factories that serve generated pages, and the application's render-process handler. The
-// parts know their owner only through this.
+// factories that serve generated pages, the application's render-process handler and the
+// script extensions. The parts know their owner only through this.
 #pragma once
 
 #include "cef_render_process_handler.h"
@@ -10,6 +10,7 @@ class QWebEngineProfile;
 class EngineBrowser;
 class EngineEventQueue;
 class EngineSchemeFactories;
+class EngineScriptBridge;
 class EngineStringStore;
 
 class EngineOwner {
@@ -20,6 +21,8 @@ class EngineOwner {
   virtual EngineStringStore& Strings() = 0;
   virtual const EngineSchemeFactories& Factories() const = 0;
   virtual CefRefPtr<CefRenderProcessHandler> RenderHandler() const = 0;
+  // The script extensions, which pages call through their prompts.
+  virtual EngineScriptBridge& Bridge() = 0;
 
   // Runs the render-process handler's start-up once, before the first page exists.
   virtual void BeforeFirstPage() = 0;

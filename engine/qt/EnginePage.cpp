@@ -5,6 +5,7 @@
 #include "EngineBrowser.h"
 #include "EngineCertificateCallback.h"
 #include "EngineLog.h"
+#include "EngineOwner.h"
 #include "EngineRequestInterceptor.h"
 #include "EngineScriptBridge.h"
 #include "EngineString.h"
@@ -25,9 +26,8 @@ EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowser* browser, QObje
   connect(this, &QWebEnginePage::renderProcessTerminated, this,
           &EnginePage::OnRenderProcessTerminated);
   // The values the page's documents held go with it.
-  connect(this, &QObject::destroyed, [page = static_cast<const void*>(this)] {
-    EngineScriptBridge::Instance().ForgetPage(page);
-  });
+  connect(this, &QObject::destroyed,
+          [bridge = &browser->Owner().Bridge(), page = static_cast<const void*>(this)] { bridge->ForgetPage(page); });
 }
 
 void EnginePage::InstallInterceptor() { setUrlRequestInterceptor(FInterceptor); }
@@ -161,8 +161,8 @@ void EnginePage::OnRenderProcessTerminated(RenderProcessTerminationStatus status
   if (status == NormalTerminationStatus) return;
   // The process that replaces this one gets the extensions only as the page's own scripts; the
   // documents of this one are gone.
-  EngineScriptBridge::Instance().AttachToPage(this);
-  EngineScriptBridge::Instance().ForgetPage(this);
+  FBrowser->Owner().Bridge().AttachToPage(this);
+  FBrowser->Owner().Bridge().ForgetPage(this);
 
   cef_termination_status_t reported = TS_ABNORMAL_TERMINATION;
   if (status == CrashedTerminationStatus) reported = TS_PROCESS_CRASHED;
@@ -183,7 +183,7 @@ void EnginePage::OnRenderProcessTerminated(RenderProcessTerminationStatus status
 
 bool EnginePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                                   const QString& defaultValue, QString* result) {
-  if (EngineScriptBridge::Instance().HandlePrompt(this, securityOrigin.toString(), msg, defaultValue,
+  if (FBrowser->Owner().Bridge().HandlePrompt(this, securityOrigin.toString(), msg, defaultValue,
                                                   result))
     return result && !result->isNull();
   return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);

@@ -33,11 +33,6 @@ QString Runtime() {
 
 }  // namespace
 
-EngineScriptBridge& EngineScriptBridge::Instance() {
-  static EngineScriptBridge bridge;
-  return bridge;
-}
-
 EngineScriptBridge::EngineScriptBridge()
     : FMarker(kMarkerPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces)),
       FCallName(RandomName()),

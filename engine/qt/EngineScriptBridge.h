@@ -23,7 +23,9 @@ class QWebEngineProfile;
 
 class EngineScriptBridge {
  public:
-  static EngineScriptBridge& Instance();
+  EngineScriptBridge();
+  EngineScriptBridge(const EngineScriptBridge&) = delete;
+  EngineScriptBridge& operator=(const EngineScriptBridge&) = delete;
 
   // Adds an extension for every document created from now on; false for a bad name or handler.
   bool RegisterExtension(const CefString& name, const CefString& code,
@@ -50,8 +52,6 @@ class EngineScriptBridge {
   QString PageScript() const;
 
  private:
-  EngineScriptBridge();
-
   struct Extension {
     CefString Name;
     CefString Code;

@@ -8,7 +8,6 @@
 
 #include "EngineBrowser.h"
 #include "EngineContext.h"
-#include "EngineScriptBridge.h"
 #include "EngineProcessMessage.h"
 #include "EngineString.h"
 #include "EngineUrl.h"
@@ -80,7 +79,7 @@ CefProcessMessage* cef_process_message_create(const cef_string_t* name) {
 int cef_register_extension(const cef_string_t* extension_name,
                            const cef_string_t* javascript_code, CefV8Handler* handler) {
   if (!extension_name || !javascript_code || !onMainThread()) return 0;
-  return EngineScriptBridge::Instance().RegisterExtension(*extension_name, *javascript_code,
+  return EngineContext::Instance().Bridge().RegisterExtension(*extension_name, *javascript_code,
                                                           handler)
              ? 1
              : 0;

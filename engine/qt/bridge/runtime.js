@@ -116,11 +116,14 @@
     }
     return doc;
   }
+  // The developer tools' own documents are the engine's, not the portal's: no native calls there
+  // (their page belongs to no browser, and would show a bridge prompt as a dialog).
+  var TOOLS = G.location.protocol === "devtools:";
   // A main frame's document asks at once: its token replaces those of the documents before it.
-  if (TOP) try { token(); } catch (e) {}
+  if (TOP && !TOOLS) try { token(); } catch (e) {}
 
   function call(target, self, args) {
-    if (token() === null) return undefined;
+    if (TOOLS || token() === null) return undefined;
     var list = [];
     for (var i = 0; i < args.length; i++) put(list, i, ser(args[i]));
     target[K.document] = doc;
