@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite under Xvfb.
-# Arguments are passed on to ctest (e.g. -R window).
+# Builds everything and runs the whole test suite under Xvfb, then every fuzz target for 30 s
+# (scripts/fuzz.sh). Arguments are passed on to ctest (e.g. -R window); with arguments only
+# what ctest selects runs, without fuzzing.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -20,6 +21,11 @@ quessel_say "Running the tests under Xvfb (work folder $QUESSEL_TEST_WORKDIR)"
 status=0
 (cd "$QUESSEL_BUILD" &&
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@") || status=$?
+
+# The fuzz targets have a clang build of their own; only a run of the whole suite includes them.
+if (($# == 0)); then
+  "$QUESSEL_ROOT/scripts/fuzz.sh" 30 || status=1
+fi
 
 if ((status == 0)); then
   rm -rf "$QUESSEL_TEST_WORKDIR"
