@@ -24,6 +24,10 @@ EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowser* browser, QObje
   connect(this, &QWebEnginePage::windowCloseRequested, this, [this] { FBrowser->Close(true); });
   connect(this, &QWebEnginePage::renderProcessTerminated, this,
           &EnginePage::OnRenderProcessTerminated);
+  // The values the page's documents held go with it.
+  connect(this, &QObject::destroyed, [page = static_cast<const void*>(this)] {
+    EngineScriptBridge::Instance().ForgetPage(page);
+  });
 }
 
 void EnginePage::InstallInterceptor() { setUrlRequestInterceptor(FInterceptor); }
@@ -155,8 +159,10 @@ void EnginePage::OnCertificateError(const QWebEngineCertificateError& error) {
 void EnginePage::OnRenderProcessTerminated(RenderProcessTerminationStatus status, int) {
   // A normal end is the page going away with its browser: nothing to recover.
   if (status == NormalTerminationStatus) return;
-  // The process that replaces this one gets the extensions only as the page's own scripts.
+  // The process that replaces this one gets the extensions only as the page's own scripts; the
+  // documents of this one are gone.
   EngineScriptBridge::Instance().AttachToPage(this);
+  EngineScriptBridge::Instance().ForgetPage(this);
 
   cef_termination_status_t reported = TS_ABNORMAL_TERMINATION;
   if (status == CrashedTerminationStatus) reported = TS_PROCESS_CRASHED;
@@ -177,7 +183,7 @@ void EnginePage::OnRenderProcessTerminated(RenderProcessTerminationStatus status
 
 bool EnginePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                                   const QString& defaultValue, QString* result) {
-  if (EngineScriptBridge::Instance().HandlePrompt(msg, defaultValue, result))
+  if (EngineScriptBridge::Instance().HandlePrompt(this, msg, defaultValue, result))
     return result && !result->isNull();
   return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
 }

@@ -1,10 +1,10 @@
-// Script extensions on an engine whose renderers cannot run our code: each extension's source is
-// installed into every frame at document creation, and its `native function`s call back into
-// this process through the page's prompt channel, marked so that page text cannot hit it by
-// accident. Native handlers run here, on the main thread.
+// Script extensions on an engine whose renderers cannot run our code: the extensions' sources
+// are installed into every frame at document creation, after a runtime (bridge/runtime.js), and
+// their `native function`s call back into this process through the page's prompt channel,
+// marked so that page text cannot hit it by accident. Native handlers run here, on the main
+// thread. The values handed to a document are kept for that document only (BridgeDocuments).
 #pragma once
 
-#include <map>
 #include <vector>
 
 #include <QJsonObject>
@@ -15,6 +15,8 @@
 #include <QWebEngineProfile>
 #include <QString>
 
+#include "bridge/BridgeCodec.h"
+#include "bridge/BridgeDocuments.h"
 #include "cef_v8.h"
 
 class QWebEngineProfile;
@@ -33,18 +35,18 @@ class EngineScriptBridge {
   // WebEngine never hands profile-wide scripts to the process that replaces it, while a page's
   // own go to every frame it creates. Each extension runs once per document either way.
   void AttachToPage(QWebEnginePage* page);
+  // The page's documents have gone (the page itself, or its render process).
+  void ForgetPage(const void* page);
   // Forgets profiles and the values pages held (at engine shutdown).
   void Reset();
 
   // A prompt from a page: true when it was a bridge call (answered in *result, null when the
   // call was not handled); false leaves the prompt to the engine's own dialog.
-  bool HandlePrompt(const QString& message, const QString& defaultValue, QString* result);
+  bool HandlePrompt(const void* page, const QString& message, const QString& defaultValue,
+                    QString* result);
 
-  // The page-side script of an extension (public for tests).
-  QString PageScript(int extensionIndex) const;
-
-  static constexpr qsizetype kMaxRequestLength = 1 << 20;
-  static constexpr size_t kMaxLiveValues = 20000;
+  // The page-side script of all extensions (public for tests).
+  QString PageScript() const;
 
  private:
   EngineScriptBridge();
@@ -55,22 +57,20 @@ class EngineScriptBridge {
     CefRefPtr<CefV8Handler> Handler;
   };
 
-  QWebEngineScript Script(int extensionIndex) const;
+  QWebEngineScript Script() const;
   static void Replace(QWebEngineScriptCollection& scripts, const QWebEngineScript& script);
   // Into every profile and page attached.
-  void Install(int extensionIndex);
-  QJsonObject Call(const QJsonObject& request);
-  CefRefPtr<CefV8Value> FromJson(const QJsonObject& value);
-  CefRefPtr<CefV8Value> Receiver(const QJsonObject& value);
-  QJsonObject ToJson(CefRefPtr<CefV8Value> value, int depth);
-  qint64 Keep(CefRefPtr<CefV8Value> value);
+  void Install();
+  QString ExtensionScript(int extensionIndex) const;
+  // The answer; empty when the call was not handled.
+  QJsonObject Call(const void* page, const BridgeRequest& request);
 
-  QString FMarker;
-  QString FCallName;
+  const QString FMarker;
+  // Names in the page's global scope that pages cannot guess.
+  const QString FCallName;
+  const QString FOnceName;
   std::vector<Extension> FExtensions;
   std::vector<QPointer<QWebEngineProfile>> FProfiles;
   std::vector<QPointer<QWebEnginePage>> FPages;
-  // Native objects and functions handed to pages, by the id the page holds.
-  std::map<qint64, CefRefPtr<CefV8Value>> FValues;
-  qint64 FNextId = 1;
+  BridgeDocuments FDocuments;
 };

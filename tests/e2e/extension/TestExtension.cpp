@@ -583,7 +583,7 @@ class TestExtension : public QObject {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QStringList>("executed");
     const QString valid =
-        QStringLiteral("JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})");
+        QStringLiteral("JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})");
     const QString tenMb = QStringLiteral("'a'.repeat(10 * 1024 * 1024)");
     const QString greetingReply = QStringLiteral("{\"t\":\"s\",\"v\":\"%1\"}").arg(kGreeting);
     const QString greeting = QStringLiteral("hello native 0 \"%1\"").arg(kGreeting);
@@ -605,51 +605,59 @@ class TestExtension : public QObject {
     QTest::newRow("10 MB of text") << "M" << tenMb << "null" << QStringList();
     QTest::newRow("10 MB well-formed request")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: [], pad: " + tenMb + "})"
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'o', id: own}, args: [], pad: " + tenMb + "})"
         << "null" << QStringList();
     QTest::newRow("unknown function")
         << "M"
-        << "JSON.stringify({x: 0, name: 'goodbye', recv: {t: 'o', id: own}, args: []})"
+        << "JSON.stringify({doc: D, x: 0, name: 'goodbye', recv: {t: 'o', id: own}, args: []})"
         << "null" << QStringList{"goodbye native 0 not handled"};
     QTest::newRow("unknown extension")
         << "M"
-        << "JSON.stringify({x: 7, name: 'hello', recv: {t: 'o', id: own}, args: []})"
+        << "JSON.stringify({doc: D, x: 7, name: 'hello', recv: {t: 'o', id: own}, args: []})"
         << "null" << QStringList();
     QTest::newRow("extension number as text")
         << "M"
-        << "JSON.stringify({x: '0', name: 'hello', recv: {t: 'o', id: own}, args: []})"
+        << "JSON.stringify({doc: D, x: '0', name: 'hello', recv: {t: 'o', id: own}, args: []})"
         << "null" << QStringList();
     QTest::newRow("receiver flagged global")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'g'}, args: []})"
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'g'}, args: []})"
         << "null" << QStringList{"hello plain 0 not handled"};
     QTest::newRow("receiver with an unknown flag")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'q', id: own}, args: []})"
-        << "null" << QStringList{"hello none 0 not handled"};
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'q', id: own}, args: []})"
+        << "null" << QStringList();
+    QTest::newRow("without the document's token")
+        << "M"
+        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})"
+        << "null" << QStringList();
+    QTest::newRow("made-up token")
+        << "M"
+        << "JSON.stringify({doc: D.replace(/./g, '0'), x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})"
+        << "null" << QStringList();
     QTest::newRow("receiver missing") << "M"
-                                      << "JSON.stringify({x: 0, name: 'hello', args: []})"
+                                      << "JSON.stringify({doc: D, x: 0, name: 'hello', args: []})"
                                       << "null" << QStringList{"hello none 0 not handled"};
     QTest::newRow("receiver id of nothing")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: 1e9}, args: []})"
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'o', id: 1e9}, args: []})"
         << "null" << QStringList{"hello plain 0 not handled"};
     QTest::newRow("$g without receiver") << "M"
-                                         << "JSON.stringify({x: 0, name: '$g', recv: {t: 'u'}, args: []})"
+                                         << "JSON.stringify({doc: D, x: 0, name: '$g', recv: {t: 'u'}, args: []})"
                                          << "null" << QStringList{"$g none 0 not handled"};
     QTest::newRow("function id of nothing") << "M"
-                                            << "JSON.stringify({f: 1e9, recv: {t: 'o', id: own}, args: []})"
+                                            << "JSON.stringify({doc: D, f: 1e9, recv: {t: 'o', id: own}, args: []})"
                                             << "null" << QStringList();
     QTest::newRow("object id as function id") << "M"
-                                              << "JSON.stringify({f: own, recv: {t: 'o', id: own}, args: []})"
+                                              << "JSON.stringify({doc: D, f: own, recv: {t: 'o', id: own}, args: []})"
                                               << "null" << QStringList();
     QTest::newRow("argument of unknown type")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: [{t: 'zz'}]})"
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'o', id: own}, args: [{t: 'zz'}]})"
         << "null" << QStringList();
     QTest::newRow("arguments not a list")
         << "M"
-        << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: 'none'})"
+        << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'o', id: own}, args: 'none'})"
         << "null" << QStringList();
   }
   void forgedBridgeCalls() {
@@ -659,7 +667,8 @@ class TestExtension : public QObject {
     QFETCH(QStringList, executed);
     // A real object's id, as the bridge hands it out.
     const QString prelude = QStringLiteral(
-                                "var M = %1; var own = JSON.parse(prompt(M, JSON.stringify({x: 0, name: "
+                                "var M = %1; var D = JSON.parse(prompt(M, JSON.stringify({open: true, top: false}))).v;"
+                                "var own = JSON.parse(prompt(M, JSON.stringify({doc: D, x: 0, name: "
                                 "'$g', recv: {t: 'g'}, args: []}))).id;")
                                 .arg(JsString(FMarker));
     DialogWatcher dialogs;
