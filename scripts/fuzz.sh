@@ -11,8 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 seconds=${1:-60}
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || quessel_die "usage: scripts/fuzz.sh [SECONDS]"
 build=${QUESSEL_FUZZ_BUILD_DIR:-$QUESSEL_ROOT/build-fuzz}
-targets=(local_scheme url)
-# The script bridge codec's target joins the list once the codec is on this branch.
+targets=(local_scheme url bridge)
 
 quessel_install_packages
 if [[ ! -f $build/build.ninja ]]; then
