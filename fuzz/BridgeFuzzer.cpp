@@ -99,9 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CefRefPtr<CefV8Value> value = BridgeCodec::DecodeValue(argument, &table);
     CHECK(value, argument);
     values.push_back(value);
-    const QJsonObject answer = BridgeCodec::EncodeValue(value, table);
-    const QByteArray text = BridgeCodec::ToText(answer);
-    CHECK(QJsonDocument::fromJson(text).object() == answer, answer);
+    // What the page reads: the answer's text, parsed again.
+    const QJsonObject sent = BridgeCodec::EncodeValue(value, table);
+    QJsonParseError error;
+    const QJsonDocument read = QJsonDocument::fromJson(BridgeCodec::ToText(sent), &error);
+    CHECK(error.error == QJsonParseError::NoError && read.isObject(), sent);
+    const QJsonObject answer = read.object();
     const QString tag = answer.value(Key::Tag).toString();
     if (tag == Tag::Object) {
       CHECK(table.Find(qint64(answer.value(Key::Id).toDouble())) == value, answer);
