@@ -10,17 +10,8 @@
 
 // Serves one request of the `local` scheme: a file, a folder listing or a "not found" page.
 //
-// Address to path: the host names a drive and the path a place on it. On Windows
-// local://c/dir/name.txt is C:\dir\name.txt. Linux has a single file tree and no drives, so any
-// one-letter host (a to z, any case) names the root "/": local://c/dir/name.txt is /dir/name.txt,
-// and addresses written for Windows keep working. Any other host (a server name, an empty host,
-// user info or a port) would be a network share on Windows; it is not guessed at and gets 404.
-//
-// Everything from the first "?" or "#" on is dropped, then percent-escapes are decoded as UTF-8.
-// Refused with 404, before the file system is touched: an invalid escape ("%zz", a lone "%"),
-// a NUL byte, bytes that are not UTF-8, a ".." segment (refused rather than normalised: the
-// engine already resolves plain dot segments, so one that arrives here was escaped on purpose),
-// and a path longer than the system's path limit.
+// Which file an address names, and which addresses are refused with 404 before the file system
+// is touched, is TLocalPlace's business; the generated pages are TFileSchemePages'.
 //
 // Only regular files and folders are served. Anything else (a pipe, a device, a socket, a path
 // that cannot be opened or listed) is 404; a file is opened without blocking, so a pipe swapped

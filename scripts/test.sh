@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite under Xvfb.
-# Arguments are passed on to ctest (e.g. -R window); without them the package install test
-# (scripts/install-test.sh) runs as well.
+# Builds everything and runs the whole test suite under Xvfb, then every fuzz target for 30 s
+# (scripts/fuzz.sh) and the package install test (scripts/install-test.sh). Arguments are passed
+# on to ctest (e.g. -R window); with arguments only what ctest selects runs.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -22,19 +22,21 @@ status=0
 (cd "$QUESSEL_BUILD" &&
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@") || status=$?
 
-if ((status == 0)); then
-  rm -rf "$QUESSEL_TEST_WORKDIR"
-else
-  quessel_say "Failed; the runs' working folders are kept in $QUESSEL_TEST_WORKDIR"
-fi
-
-# The whole suite (no ctest arguments) ends with the package: built, installed, run, purged.
+# Only a run of the whole suite (no ctest arguments) goes on to the fuzz targets (a clang build
+# of their own) and to the package: built, installed, run, purged.
 if (($# == 0)); then
+  "$QUESSEL_ROOT/scripts/fuzz.sh" 30 || status=1
   if ((EUID == 0)); then
     "$QUESSEL_ROOT/scripts/install-test.sh" || status=1
   else
     quessel_say "Skipping the package install test: it installs a package and needs root (scripts/install-test.sh)"
   fi
+fi
+
+if ((status == 0)); then
+  rm -rf "$QUESSEL_TEST_WORKDIR"
+else
+  quessel_say "Failed; the runs' working folders are kept in $QUESSEL_TEST_WORKDIR"
 fi
 quessel_say "Done in $((SECONDS - started)) s"
 exit "$status"

@@ -46,7 +46,6 @@ bool EngineUrl::Create(const CefURLParts& parts, CefString& url) {
     u.setScheme(toQt(parts.scheme));
     if (!parts.username.empty()) u.setUserName(toQt(parts.username), QUrl::TolerantMode);
     if (!parts.password.empty()) u.setPassword(toQt(parts.password), QUrl::TolerantMode);
-    u.setHost(toQt(parts.host), QUrl::TolerantMode);
     if (!parts.port.empty()) {
       bool ok = false;
       const int port = toQt(parts.port).toInt(&ok);
@@ -55,6 +54,10 @@ bool EngineUrl::Create(const CefURLParts& parts, CefString& url) {
     }
     QString path = toQt(parts.path);
     if (!parts.host.empty() && !path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
+    // Even an empty host adds an authority ("//"): a path without "/" first cannot follow one,
+    // and a path starting "//" needs one, or it would read as the authority.
+    if (!parts.host.empty() || path.startsWith(QLatin1String("//")))
+      u.setHost(toQt(parts.host), QUrl::TolerantMode);
     u.setPath(path, QUrl::TolerantMode);
     if (!parts.query.empty()) u.setQuery(toQt(parts.query), QUrl::TolerantMode);
   }

@@ -10,7 +10,6 @@
 #include "EngineContext.h"
 #include "EngineProcessMessage.h"
 #include "EngineString.h"
-#include "EngineUrl.h"
 
 namespace {
 
@@ -83,16 +82,6 @@ int cef_register_extension(const cef_string_t* extension_name,
                                                           handler)
              ? 1
              : 0;
-}
-
-int cef_parse_url(const cef_string_t* url, cef_urlparts_t* parts) {
-  if (!url || !parts) return 0;
-  return EngineUrl::Parse(*url, *parts) ? 1 : 0;
-}
-
-int cef_create_url(const cef_urlparts_t* parts, cef_string_t* url) {
-  if (!parts || !url) return 0;
-  return EngineUrl::Create(*parts, *url) ? 1 : 0;
 }
 
 }  // extern "C"

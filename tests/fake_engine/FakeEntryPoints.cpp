@@ -113,7 +113,6 @@ int cef_create_url(const cef_urlparts_t* parts, cef_string_t* url) {
     u.setScheme(ToQt(parts->scheme));
     if (!parts->username.empty()) u.setUserName(ToQt(parts->username), QUrl::TolerantMode);
     if (!parts->password.empty()) u.setPassword(ToQt(parts->password), QUrl::TolerantMode);
-    u.setHost(ToQt(parts->host), QUrl::TolerantMode);
     if (!parts->port.empty()) {
       bool ok = false;
       const int port = ToQt(parts->port).toInt(&ok);
@@ -122,6 +121,10 @@ int cef_create_url(const cef_urlparts_t* parts, cef_string_t* url) {
     }
     QString path = ToQt(parts->path);
     if (!parts->host.empty() && !path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
+    // Even an empty host adds an authority ("//"): a path without "/" first cannot follow one,
+    // and a path starting "//" needs one, or it would read as the authority.
+    if (!parts->host.empty() || path.startsWith(QLatin1String("//")))
+      u.setHost(ToQt(parts->host), QUrl::TolerantMode);
     u.setPath(path, QUrl::TolerantMode);
     if (!parts->query.empty()) u.setQuery(ToQt(parts->query), QUrl::TolerantMode);
   }

@@ -49,7 +49,8 @@ class TestUrlParity : public QObject {
          {"http://home/a/b?c=1", "https://u:p@Home:8080/x%20y?q=%2F#frag", "http://HOME",
           "http://home:80/", "http://[::1]:81/a", "local://c/dir/x.txt", "local://c/",
           "about:blank", "source://html", "file:///tmp/a b", "mailto:a@b.example",
-          "home/a/b?c=1", "", "http://home:99999/a", "http://exa mple/", "http://", "::"}) {
+          "home/a/b?c=1", "", "http://home:99999/a", "http://exa mple/", "http://", "::",
+          "u:////x", "file:////share/x"}) {
       QTest::newRow(url) << QString::fromUtf8(url);
     }
   }
@@ -62,19 +63,27 @@ class TestUrlParity : public QObject {
     QCOMPARE(Parts(fakeOk, fake), Parts(realOk, real));
     if (!realOk) return;
 
-    // Built again from the parts record's spec field, and from the parts with another host (the "home" rewrite).
-    for (bool fromParts : {false, true}) {
+    // Built again from the parts record's spec field, from the parts alone, and from the parts
+    // with another host (the "home" rewrite).
+    for (int from : {0, 1, 2}) {
       CefURLParts rp = real, fp = fake;
-      if (fromParts) {
+      if (from > 0) {
         rp.spec.clear();
         fp.spec.clear();
-        rp.host = fp.host = u"search.example";
       }
+      if (from == 2) rp.host = fp.host = u"search.example";
       CefString realUrl, fakeUrl;
       const int realBuilt = FReal.create(&rp, &realUrl);
       const int fakeBuilt = FFake.create(&fp, &fakeUrl);
       QCOMPARE(fakeBuilt, realBuilt);
       QCOMPARE(QString::fromStdU16String(fakeUrl), QString::fromStdU16String(realUrl));
+      if (from != 1) continue;
+      // What parses is rebuilt from its parts into an address with the same parts.
+      QCOMPARE(realBuilt, 1);
+      CefURLParts again;
+      QCOMPARE(FReal.parse(&realUrl, &again), 1);
+      again.spec = real.spec;
+      QCOMPARE(Parts(1, again), Parts(1, real));
     }
   }
 };

@@ -74,8 +74,10 @@ QList<xcb_window_t> X11Session::clientWindowsOf(const QList<ProcessInfo>& proces
 QList<xcb_window_t> X11Session::clientWindows() {
   uint32_t count = 0;
   const QByteArray value = property(FRoot, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, &count);
-  QList<xcb_window_t> windows(count);
-  std::memcpy(windows.data(), value.constData(), count * sizeof(xcb_window_t));
+  // No more than the bytes that came; none at all when the list is empty (memcpy to null).
+  QList<xcb_window_t> windows(qMin<qsizetype>(count, value.size() / qsizetype(sizeof(xcb_window_t))));
+  if (!windows.isEmpty())
+    std::memcpy(windows.data(), value.constData(), size_t(windows.size()) * sizeof(xcb_window_t));
   return windows;
 }
 

@@ -316,7 +316,10 @@ class TestBridgeCodec : public QObject {
     QFETCH(int, kept);
     QFETCH(int, capacity);
     BridgeValueTable table(capacity);
-    const QJsonObject encoded = BridgeCodec::EncodeValue(scenario(), table);
+    const CefRefPtr<CefV8Value> value = scenario();
+    const QJsonObject encoded = BridgeCodec::EncodeValue(value, table);
+    // A cycle holds itself: cut it, or its values are never freed.
+    if (value->HasValue(u"self")) value->SetValue(u"self", TV8Value::Undefined());
     if (!answer.isEmpty()) QCOMPARE(Text(encoded), answer);
     QCOMPARE(int(table.Size()), kept);
   }

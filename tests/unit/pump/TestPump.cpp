@@ -115,7 +115,8 @@ class TestPump : public QObject {
         // Several timer periods of window-message processing inside one engine call, with
         // ticks queued from elsewhere as well (Qt itself never re-fires the running timer).
         QTimer::singleShot(0, [] { TCefPump::Tick(); });
-        QMetaObject::invokeMethod(qApp, [] { TCefPump::Tick(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { TCefPump::Tick(); },
+                                  Qt::QueuedConnection);
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
