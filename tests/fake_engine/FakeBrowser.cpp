@@ -27,17 +27,17 @@ CefRefPtr<CefFrame> FakeFrame::GetParent() {
   return FBrowser->MainFrame.get();
 }
 
-CefString FakeFrame::GetURL() { return ToCef(Url); }
+CefString FakeFrame::GetURL() { return toCef(Url); }
 CefRefPtr<CefBrowser> FakeFrame::GetBrowser() { return FBrowser; }
 
 void FakeFrame::LoadURL(const CefString& url) {
-  Url = ToQt(url);
+  Url = toQt(url);
   Log(QStringLiteral("LoadURL(%1)").arg(Url));
 }
 
 void FakeFrame::LoadString(const CefString& string_val, const CefString& url) {
-  Url = ToQt(url);
-  Content = ToQt(string_val);
+  Url = toQt(url);
+  Content = toQt(string_val);
   Log(QStringLiteral("LoadString(%1)").arg(Url));
 }
 
@@ -54,7 +54,7 @@ void FakeFrame::GetText(CefRefPtr<CefStringVisitor> visitor) {
 void FakeFrame::ExecuteJavaScript(const CefString& code, const CefString& script_url,
                                   int start_line) {
   Log(QStringLiteral("ExecuteJavaScript(%1,%2,%3)")
-          .arg(ToQt(code), ToQt(script_url)).arg(start_line));
+          .arg(toQt(code), toQt(script_url)).arg(start_line));
 }
 
 namespace {
@@ -64,7 +64,7 @@ void Deliver(std::vector<CefRefPtr<CefStringVisitor>>& pending, const QString& c
   std::vector<CefRefPtr<CefStringVisitor>> visitors;
   visitors.swap(pending);
   for (auto& visitor : visitors) {
-    if (visitor) visitor->Visit(ToCef(content));
+    if (visitor) visitor->Visit(toCef(content));
   }
 }
 
@@ -201,7 +201,7 @@ bool FakeBrowser::SendProcessMessage(CefProcessId target_process,
                                      CefRefPtr<CefProcessMessage> message) {
   // The name as the engine sees it, without counting as a call of the program's.
   auto* fake = dynamic_cast<FakeProcessMessage*>(message.get());
-  const QString name = fake ? fake->Name : message ? ToQt(message->GetName()) : QString();
+  const QString name = fake ? fake->Name : message ? toQt(message->GetName()) : QString();
   Log(QStringLiteral("SendProcessMessage(%1,%2)").arg(int(target_process)).arg(name));
   SentMessages.push_back(message);
   return message != nullptr;

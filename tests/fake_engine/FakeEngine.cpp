@@ -86,19 +86,19 @@ void LoadEnd(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
 void AddressChange(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                    CefRefPtr<CefFrame> frame, const QString& url) {
   if (auto h = client ? client->GetDisplayHandler() : nullptr)
-    h->OnAddressChange(browser, frame, ToCef(url));
+    h->OnAddressChange(browser, frame, toCef(url));
 }
 
 void TitleChange(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                  const QString& title) {
   if (auto h = client ? client->GetDisplayHandler() : nullptr)
-    h->OnTitleChange(browser, ToCef(title));
+    h->OnTitleChange(browser, toCef(title));
 }
 
 void StatusMessage(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                    const QString& value) {
   if (auto h = client ? client->GetDisplayHandler() : nullptr)
-    h->OnStatusMessage(browser, ToCef(value));
+    h->OnStatusMessage(browser, toCef(value));
 }
 
 PopupAnswer BeforePopup(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
@@ -110,7 +110,7 @@ PopupAnswer BeforePopup(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> brows
   if (!h) return answer;
   CefPopupFeatures features;
   CefBrowserSettings settings;
-  answer.result = h->OnBeforePopup(browser, frame, ToCef(targetUrl), u"", features,
+  answer.result = h->OnBeforePopup(browser, frame, toCef(targetUrl), u"", features,
                                    answer.windowInfo, answer.client, settings,
                                    &answer.noJavascriptAccess);
   return answer;
@@ -122,7 +122,7 @@ CefRefPtr<FakeBeforeDownloadCallback> BeforeDownload(CefRefPtr<CefClient> client
   CefRefPtr<FakeBeforeDownloadCallback> callback = new FakeBeforeDownloadCallback;
   CefRefPtr<FakeDownloadItem> item = new FakeDownloadItem(false, 0);
   if (auto h = client ? client->GetDownloadHandler() : nullptr)
-    h->OnBeforeDownload(browser, item, ToCef(suggestedName), callback);
+    h->OnBeforeDownload(browser, item, toCef(suggestedName), callback);
   return callback;
 }
 
@@ -136,7 +136,7 @@ void DownloadUpdated(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
 bool CertificateError(CefRefPtr<CefClient> client, CefRefPtr<FakeCertificateCallback> callback,
                       const QString& url) {
   auto h = client ? client->GetRequestHandler() : nullptr;
-  return h && h->OnCertificateError(ERR_CERT_AUTHORITY_INVALID, ToCef(url), callback);
+  return h && h->OnCertificateError(ERR_CERT_AUTHORITY_INVALID, toCef(url), callback);
 }
 
 void RenderProcessTerminated(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,

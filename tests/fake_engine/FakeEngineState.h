@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "EngineString.h"
 #include "FakeBrowser.h"
 #include "cef_app.h"
 #include "cef_scheme.h"
@@ -36,5 +37,3 @@ struct FakeEngineState {
 
 FakeEngineState& FakeState();
 
-inline QString ToQt(const CefString& s) { return QString::fromStdU16String(s); }
-inline CefString ToCef(const QString& s) { return s.toStdU16String(); }

@@ -9,11 +9,11 @@ using FakeEngine::Log;
 
 CefString FakeRequest::GetURL() {
   Log(QStringLiteral("GetURL"));
-  return ToCef(Url);
+  return toCef(Url);
 }
 
 void FakeRequest::SetURL(const CefString& url) {
-  Url = ToQt(url);
+  Url = toQt(url);
   SetUrls.append(Url);
   Log(QStringLiteral("SetURL(%1)").arg(Url));
 }
@@ -40,15 +40,15 @@ bool FakeMenuModel::AddSeparator() {
 }
 
 bool FakeMenuModel::AddItem(int command_id, const CefString& label) {
-  Log(QStringLiteral("AddItem(%1,%2)").arg(command_id).arg(ToQt(label)));
-  Items.push_back({command_id, ToQt(label), MENUITEMTYPE_COMMAND});
+  Log(QStringLiteral("AddItem(%1,%2)").arg(command_id).arg(toQt(label)));
+  Items.push_back({command_id, toQt(label), MENUITEMTYPE_COMMAND});
   return true;
 }
 
 bool FakeMenuModel::InsertItemAt(int index, int command_id, const CefString& label) {
-  Log(QStringLiteral("InsertItemAt(%1,%2,%3)").arg(index).arg(command_id).arg(ToQt(label)));
+  Log(QStringLiteral("InsertItemAt(%1,%2,%3)").arg(index).arg(command_id).arg(toQt(label)));
   if (index < 0 || index > int(Items.size())) return false;
-  Items.insert(Items.begin() + index, {command_id, ToQt(label), MENUITEMTYPE_COMMAND});
+  Items.insert(Items.begin() + index, {command_id, toQt(label), MENUITEMTYPE_COMMAND});
   return true;
 }
 
@@ -76,7 +76,7 @@ int FakeMenuModel::GetIndexOf(int command_id) {
 
 int FakeMenuModel::GetCommandIdAt(int index) { return InRange(index) ? Items[index].commandId : -1; }
 CefString FakeMenuModel::GetLabelAt(int index) {
-  return InRange(index) ? ToCef(Items[index].label) : CefString();
+  return InRange(index) ? toCef(Items[index].label) : CefString();
 }
 cef_menu_item_type_t FakeMenuModel::GetTypeAt(int index) {
   return InRange(index) ? Items[index].type : MENUITEMTYPE_NONE;
@@ -114,8 +114,8 @@ int FakeDownloadItem::GetPercentComplete() {
 }
 
 void FakeBeforeDownloadCallback::Continue(const CefString& download_path, bool show_dialog) {
-  Continued.emplace_back(ToQt(download_path), show_dialog);
-  Log(QStringLiteral("Continue(%1,%2)").arg(ToQt(download_path)).arg(show_dialog ? 1 : 0));
+  Continued.emplace_back(toQt(download_path), show_dialog);
+  Log(QStringLiteral("Continue(%1,%2)").arg(toQt(download_path)).arg(show_dialog ? 1 : 0));
 }
 
 void FakeDownloadItemCallback::Cancel() {
@@ -152,12 +152,12 @@ CefString FakeListValue::GetString(size_t index) {
   Log(QStringLiteral("GetString(%1)").arg(index));
   // Like the engine: text only for a string item, empty otherwise.
   if (GetType(index) != VTYPE_STRING) return {};
-  return ToCef(Values[qsizetype(index)].toString());
+  return toCef(Values[qsizetype(index)].toString());
 }
 
 bool FakeListValue::SetString(size_t index, const CefString& value) {
   if (!InRange(index)) SetSize(index + 1);
-  Values[qsizetype(index)] = ToQt(value);
+  Values[qsizetype(index)] = toQt(value);
   return true;
 }
 
@@ -188,7 +188,7 @@ FakeProcessMessage::FakeProcessMessage(const QString& name, QVariantList argumen
 
 CefString FakeProcessMessage::GetName() {
   Log(QStringLiteral("GetName"));
-  return ToCef(Name);
+  return toCef(Name);
 }
 
 CefRefPtr<CefListValue> FakeProcessMessage::GetArgumentList() {

@@ -1,9 +1,9 @@
 #include "EngineTestClient.h"
+#include "EngineString.h"
 
 #include "app/CefWrappers.h"
 
 namespace {
-QString qt(const CefString& s) { return QString::fromStdU16String(s); }
 QString id(CefRefPtr<CefBrowser> b) { return b ? QString::number(b->GetIdentifier()) : "-"; }
 }  // namespace
 
@@ -26,27 +26,27 @@ void EngineTestClient::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFra
 void EngineTestClient::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
                                    cef_errorcode_t errorCode, const CefString&,
                                    const CefString& failedUrl) {
-  Events << QStringLiteral("loaderror %1 %2 %3").arg(id(browser)).arg(errorCode).arg(qt(failedUrl));
+  Events << QStringLiteral("loaderror %1 %2 %3").arg(id(browser)).arg(errorCode).arg(toQt(failedUrl));
 }
 
 void EngineTestClient::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
                                        const CefString& url) {
-  Events << QStringLiteral("address %1 %2").arg(id(browser), qt(url));
+  Events << QStringLiteral("address %1 %2").arg(id(browser), toQt(url));
 }
 
 void EngineTestClient::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {
-  Events << QStringLiteral("title %1 %2").arg(id(browser), qt(title));
+  Events << QStringLiteral("title %1 %2").arg(id(browser), toQt(title));
 }
 
 void EngineTestClient::OnStatusMessage(CefRefPtr<CefBrowser> browser, const CefString& value) {
-  Events << QStringLiteral("status %1 %2").arg(id(browser), qt(value));
+  Events << QStringLiteral("status %1 %2").arg(id(browser), toQt(value));
 }
 
 bool EngineTestClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
                                      const CefString& target_url, const CefString&,
                                      const CefPopupFeatures&, CefWindowInfo&,
                                      CefRefPtr<CefClient>&, CefBrowserSettings&, bool*) {
-  Events << QStringLiteral("popup %1 %2").arg(id(browser), qt(target_url));
+  Events << QStringLiteral("popup %1 %2").arg(id(browser), toQt(target_url));
   return RefusePopups;
 }
 
@@ -62,11 +62,11 @@ void EngineTestClient::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
 bool EngineTestClient::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
                                             CefRefPtr<CefRequest> request) {
   const CefString url = request->GetURL();
-  Events << QStringLiteral("request %1 %2 %3").arg(id(browser)).arg(request->GetResourceType()).arg(qt(url));
-  if (qt(url).contains(QLatin1String("blocked"))) return true;
+  Events << QStringLiteral("request %1 %2 %3").arg(id(browser)).arg(request->GetResourceType()).arg(toQt(url));
+  if (toQt(url).contains(QLatin1String("blocked"))) return true;
   if (RewriteHost.isEmpty()) return false;
   cef_urlparts_t parts;
-  if (!CefParseURL(url, parts) || qt(parts.host) != RewriteHost) return false;
+  if (!CefParseURL(url, parts) || toQt(parts.host) != RewriteHost) return false;
   const QStringList target = RewriteTarget.split(u':');
   parts.spec.clear();
   parts.host = target.value(0).toStdU16String();
@@ -78,7 +78,7 @@ bool EngineTestClient::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRe
 
 bool EngineTestClient::OnCertificateError(cef_errorcode_t cert_error, const CefString& request_url,
                                           CefRefPtr<CefAllowCertificateErrorCallback>) {
-  Events << QStringLiteral("certificate %1 %2").arg(cert_error).arg(qt(request_url));
+  Events << QStringLiteral("certificate %1 %2").arg(cert_error).arg(toQt(request_url));
   return false;
 }
 
@@ -88,7 +88,7 @@ void EngineTestClient::OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefF
   Events << QStringLiteral("menu %1 %2").arg(params->GetXCoord()).arg(params->GetYCoord());
   MenuCountSeen = model->GetCount();
   MenuLabelsSeen.clear();
-  for (int i = 0; i < model->GetCount(); ++i) MenuLabelsSeen << qt(model->GetLabelAt(i));
+  for (int i = 0; i < model->GetCount(); ++i) MenuLabelsSeen << toQt(model->GetLabelAt(i));
   if (MenuIndexToRemove >= 0) model->RemoveAt(MenuIndexToRemove);
 }
 
@@ -102,7 +102,7 @@ bool EngineTestClient::OnContextMenuCommand(CefRefPtr<CefBrowser>, CefRefPtr<Cef
 void EngineTestClient::OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem>,
                                         const CefString& suggested_name,
                                         CefRefPtr<CefBeforeDownloadCallback> callback) {
-  Events << QStringLiteral("download %1 %2").arg(id(browser), qt(suggested_name));
+  Events << QStringLiteral("download %1 %2").arg(id(browser), toQt(suggested_name));
   if (!DownloadPath.isEmpty()) callback->Continue(DownloadPath.toStdU16String(), DownloadDialog);
 }
 

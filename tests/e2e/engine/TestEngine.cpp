@@ -20,6 +20,7 @@
 #include "E2eEnvironment.h"
 #include "quessel_config.h"
 #include "EngineTestClient.h"
+#include "EngineString.h"
 #include "EngineTestMain.h"
 #include "FixtureCertificate.h"
 #include "FixtureServer.h"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 
-CefString cef(const QString& s) { return s.toStdU16String(); }
-QString qt(const CefString& s) { return QString::fromStdU16String(s); }
 
 
 QWebEngineView* viewOf(CefRefPtr<CefBrowser> browser) {
@@ -73,7 +72,7 @@ class TestEngine : public QObject {
     info.style = WS_CHILD | WS_VISIBLE;
     info.width = FWindow.width();
     info.height = FWindow.height();
-    return CefBrowserHostCreateBrowserSync(info, client, cef(url), CefBrowserSettings());
+    return CefBrowserHostCreateBrowserSync(info, client, toCef(url), CefBrowserSettings());
   }
 
   QString TitleEvent(CefRefPtr<CefBrowser> browser, const QString& title) const {
@@ -98,7 +97,7 @@ class TestEngine : public QObject {
   // Loads url in the shared browser and waits for the end of its load.
   bool Load(const QString& url) {
     FClient->Events.clear();
-    FBrowser->GetMainFrame()->LoadURL(cef(url));
+    FBrowser->GetMainFrame()->LoadURL(toCef(url));
     const QString end = QStringLiteral("loadend %1 ").arg(FBrowser->GetIdentifier());
     const bool ended = pumpUntil([&] {
       return std::any_of(FClient->Events.begin(), FClient->Events.end(),
@@ -175,7 +174,7 @@ class TestEngine : public QObject {
   void loadEventsArriveOnlyThroughThePump() {
     FClient->Events.clear();
     QSignalSpy finished(viewOf(FBrowser)->page(), &QWebEnginePage::loadFinished);
-    FBrowser->GetMainFrame()->LoadURL(cef(Url("/page.html")));
+    FBrowser->GetMainFrame()->LoadURL(toCef(Url("/page.html")));
     QVERIFY(finished.wait(kTimeoutMs));
     QTest::qWait(200);
     // Resource requests are answered at once; everything else waits for the pump.
@@ -191,7 +190,7 @@ class TestEngine : public QObject {
     const int end = events.indexOf("loadend " + id + " 200");
     QVERIFY2(start >= 0 && address >= 0 && title >= 0 && end >= 0, qPrintable(events.join('\n')));
     QVERIFY(start < end);
-    QCOMPARE(qt(FBrowser->GetMainFrame()->GetURL()), Url("/page.html"));
+    QCOMPARE(toQt(FBrowser->GetMainFrame()->GetURL()), Url("/page.html"));
     QVERIFY(!FBrowser->IsLoading());
   }
 
@@ -255,7 +254,7 @@ class TestEngine : public QObject {
     CefRefPtr<EngineTestClient> client = then == u"close" ? new EngineTestClient : FClient.get();
     CefRefPtr<CefBrowser> browser = then == u"close" ? NewBrowser(client) : FBrowser;
     client->Events.clear();
-    browser->GetMainFrame()->LoadString(cef(string), cef(url));
+    browser->GetMainFrame()->LoadString(toCef(string), toCef(url));
     QVERIFY(pumpUntil([&] { return client->Events.contains(TitleEvent(browser, "Shown string")); }));
 
     if (then == u"close") {
@@ -263,7 +262,7 @@ class TestEngine : public QObject {
       browser->GetHost()->CloseBrowser(true);
       QVERIFY(pumpUntil([&] { return client->Events.contains(closed); }));
       FClient->Events.clear();
-      FBrowser->GetMainFrame()->LoadURL(cef(url));
+      FBrowser->GetMainFrame()->LoadURL(toCef(url));
       QVERIFY(pumpUntil([&] {
         return !FClient->EventsOf("loadend").isEmpty() || !FClient->EventsOf("loaderror").isEmpty();
       }));
@@ -307,7 +306,7 @@ class TestEngine : public QObject {
     QFETCH(QString, title);
     ScriptedResourceHandler::ClearCalls();
     FClient->Events.clear();
-    FBrowser->GetMainFrame()->LoadURL(cef("local://scripted.test" + path));
+    FBrowser->GetMainFrame()->LoadURL(toCef("local://scripted.test" + path));
     if (then == u"wait") {
       QVERIFY2(pumpUntil([&] { return FClient->Events.contains(TitleEvent(FBrowser, title)); }),
                qPrintable((FClient->Events + ScriptedResourceHandler::Calls()).join('\n')));
@@ -422,7 +421,7 @@ class TestEngine : public QObject {
     FClient->DownloadPath = path;
     FClient->DownloadDialog = false;
     FClient->Events.clear();
-    FBrowser->GetMainFrame()->LoadURL(cef(Url("/report.pdf")));
+    FBrowser->GetMainFrame()->LoadURL(toCef(Url("/report.pdf")));
     QVERIFY(pumpUntil([&] { return !FClient->EventsOf("progress").filter(" complete").isEmpty(); }));
     QVERIFY(FClient->Events.contains(QStringLiteral("download %1 report.pdf").arg(FBrowser->GetIdentifier())));
     QCOMPARE(FClient->EventsOf("progress").last(),
@@ -446,7 +445,7 @@ class TestEngine : public QObject {
       }
     });
     answer.start(50);
-    FBrowser->GetMainFrame()->LoadURL(cef(Url("/report.pdf")));
+    FBrowser->GetMainFrame()->LoadURL(toCef(Url("/report.pdf")));
     QVERIFY(pumpUntil([&] { return !proposed.isEmpty(); }));
     answer.stop();
     QCOMPARE(proposed, path);
@@ -527,10 +526,10 @@ class TestEngine : public QObject {
     QFETCH(bool, valid);
     QFETCH(QStringList, parts);
     CefURLParts p;
-    QCOMPARE(CefParseURL(cef(url), p), valid);
+    QCOMPARE(CefParseURL(toCef(url), p), valid);
     if (!valid) return;
-    QCOMPARE((QStringList{qt(p.scheme), qt(p.username), qt(p.password), qt(p.host), qt(p.port),
-                          qt(p.path), qt(p.query)}),
+    QCOMPARE((QStringList{toQt(p.scheme), toQt(p.username), toQt(p.password), toQt(p.host), toQt(p.port),
+                          toQt(p.path), toQt(p.query)}),
              parts);
     // Built again from its parts (without the whole), then with another host.
     p.spec.clear();
@@ -538,13 +537,13 @@ class TestEngine : public QObject {
     QVERIFY(CefCreateURL(p, built));
     CefURLParts again;
     QVERIFY(CefParseURL(built, again));
-    QCOMPARE(qt(again.path), parts[5]);
-    QCOMPARE(qt(again.query), parts[6]);
+    QCOMPARE(toQt(again.path), parts[5]);
+    QCOMPARE(toQt(again.query), parts[6]);
     p.host = u"search.example";
     QVERIFY(CefCreateURL(p, built));
     QVERIFY(CefParseURL(built, again));
-    QCOMPARE(qt(again.host), QString("search.example"));
-    QCOMPARE(qt(again.port), parts[4]);
+    QCOMPARE(toQt(again.host), QString("search.example"));
+    QCOMPARE(toQt(again.port), parts[4]);
   }
 
   void createUrlNeedsAScheme() {

@@ -1,4 +1,5 @@
 #include "WindowEventLog.h"
+#include "EngineString.h"
 
 #include <algorithm>
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-QString qt(const CefString& s) { return QString::fromStdU16String(s); }
 int idOf(const CefRefPtr<CefBrowser>& browser) { return browser ? browser->GetIdentifier() : 0; }
 bool isMain(const CefRefPtr<CefFrame>& frame) { return !frame || frame->IsMain(); }
 
@@ -27,22 +27,22 @@ WindowEventLog::WindowEventLog(TMainForm* form) : QObject(form), FForm(form) {
           });
   connect(crm, &TChromium::addressChange, this,
           [this](QObject*, CefRefPtr<CefBrowser> b, CefRefPtr<CefFrame> f, const CefString& url) {
-            Add(QStringLiteral("address"), idOf(b), isMain(f), qt(url));
+            Add(QStringLiteral("address"), idOf(b), isMain(f), toQt(url));
           });
   connect(crm, &TChromium::titleChange, this,
           [this](QObject*, CefRefPtr<CefBrowser> b, const CefString& title) {
-            Add(QStringLiteral("title"), idOf(b), true, qt(title));
+            Add(QStringLiteral("title"), idOf(b), true, toQt(title));
           });
   connect(crm, &TChromium::certificateError, this,
           [this](QObject*, cef_errorcode_t, const CefString& url,
                  CefRefPtr<CefAllowCertificateErrorCallback>, bool& Result) {
             Add(QStringLiteral("certificate"), 0, true,
-                qt(url) + (Result ? QStringLiteral(" allowed") : QString()));
+                toQt(url) + (Result ? QStringLiteral(" allowed") : QString()));
           });
   connect(crm, &TChromium::beforeDownload, this,
           [this](QObject*, CefRefPtr<CefBrowser> b, CefRefPtr<CefDownloadItem>,
                  const CefString& suggestedName, CefRefPtr<CefBeforeDownloadCallback>) {
-            Add(QStringLiteral("download"), idOf(b), true, qt(suggestedName));
+            Add(QStringLiteral("download"), idOf(b), true, toQt(suggestedName));
           });
   connect(crm, &TChromium::downloadUpdated, this,
           [this](QObject*, CefRefPtr<CefBrowser> b, CefRefPtr<CefDownloadItem> item,

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "E2eEnvironment.h"
+#include "EngineString.h"
 #include "EngineTestMain.h"
 #include "FixtureServer.h"
 #include "app/CefWrappers.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-CefString Cef(const QString& s) { return s.toStdU16String(); }
-QString ToQt(const CefString& s) { return QString::fromStdU16String(s); }
 
 // Records the main frame's load ends and the titles, which carry the pages' answers.
 class Client : public CefClient, public CefLoadHandler, public CefDisplayHandler {
@@ -44,10 +43,10 @@ class Client : public CefClient, public CefLoadHandler, public CefDisplayHandler
   void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, cef_errorcode_t,
                    const CefString& text, const CefString& url) override {
     if (!frame || frame->IsMain())
-      Errors << ToQt(url) + u' ' + ToQt(text);
+      Errors << toQt(url) + u' ' + toQt(text);
   }
   void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override {
-    Titles << ToQt(title);
+    Titles << toQt(title);
   }
 
   int LoadEnds = 0;
@@ -58,7 +57,7 @@ class Client : public CefClient, public CefLoadHandler, public CefDisplayHandler
 class TextVisitor : public CefStringVisitor {
  public:
   void Visit(const CefString& string) override {
-    Text = ToQt(string);
+    Text = toQt(string);
     Done = true;
   }
   QString Text;
@@ -169,12 +168,12 @@ class TestLocalScheme : public QObject {
   bool Load(const QString& url) {
     const int before = FClient->LoadEnds;
     FClient->Errors.clear();
-    FBrowser->GetMainFrame()->LoadURL(Cef(url));
+    FBrowser->GetMainFrame()->LoadURL(toCef(url));
     const bool ended =
         pumpUntil([&] { return FClient->LoadEnds > before || !FClient->Errors.isEmpty(); });
     if (!ended)
       qWarning() << "no load end for" << url << "titles" << FClient->Titles << "address"
-                 << ToQt(FBrowser->GetMainFrame()->GetURL());
+                 << toQt(FBrowser->GetMainFrame()->GetURL());
     return ended;
   }
 
@@ -183,7 +182,7 @@ class TestLocalScheme : public QObject {
     static int serial = 0;
     const QString tag = QStringLiteral("answer%1:").arg(++serial);
     FBrowser->GetMainFrame()->ExecuteJavaScript(
-        Cef(QStringLiteral("document.title = '%1' + (%2);").arg(tag, expression)), u"", 0);
+        toCef(QStringLiteral("document.title = '%1' + (%2);").arg(tag, expression)), u"", 0);
     QString answer;
     pumpUntil([&] {
       for (const QString& t : FClient->Titles)
@@ -340,7 +339,7 @@ class TestLocalScheme : public QObject {
     Ask(QStringLiteral("(() => { [...document.querySelectorAll('a')]"
                        ".find(a => a.textContent.startsWith('<b>')).click(); return 'clicked'; })()"));
     QVERIFY(pumpUntil([&] { return FClient->LoadEnds > before; }));
-    QCOMPARE(ToQt(FBrowser->GetMainFrame()->GetURL()), Local(QStringLiteral("listing/<b>&\"x.txt")));
+    QCOMPARE(toQt(FBrowser->GetMainFrame()->GetURL()), Local(QStringLiteral("listing/<b>&\"x.txt")));
     QVERIFY2(PageText().contains(QStringLiteral("hostile name")), qPrintable(PageText()));
   }
 
@@ -372,7 +371,7 @@ class TestLocalScheme : public QObject {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
-    FBrowser->GetMainFrame()->LoadURL(Cef(LocalUrl(path)));
+    FBrowser->GetMainFrame()->LoadURL(toCef(LocalUrl(path)));
     // Done when the handler has let go of the file after having had it open.
     const bool done = pumpUntil([&] { return closed.load(); }, 120000);
     stop = true;
@@ -397,7 +396,7 @@ class TestLocalScheme : public QObject {
     FServer.route(path, FixtureRoute::html(ProbePage(LocalUrl(FFiles.path()), probe).toUtf8()));
     const QString outcome = RunProbe(FServer.origin() + path);
     QVERIFY2(outcome.startsWith(QStringLiteral("result:blocked")), qPrintable(outcome));
-    QVERIFY(ToQt(FBrowser->GetMainFrame()->GetURL()).startsWith(FServer.origin()));
+    QVERIFY(toQt(FBrowser->GetMainFrame()->GetURL()).startsWith(FServer.origin()));
   }
 
   // The same probes from a local page do reach the files: the refusals above are the engine's

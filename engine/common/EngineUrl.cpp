@@ -13,9 +13,15 @@ QString canonicalPath(const QUrl& u) {
   return path;
 }
 
+// As it stands in an address: an IPv6 address in brackets (QUrl gives it without them).
+QString hostOf(const QUrl& u) {
+  const QString host = u.host(QUrl::FullyEncoded);
+  return host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+}
+
 QString originOf(const QUrl& u) {
   if (u.host().isEmpty()) return {};
-  QString origin = u.scheme() + QStringLiteral("://") + u.host(QUrl::FullyEncoded);
+  QString origin = u.scheme() + QStringLiteral("://") + hostOf(u);
   if (u.port() >= 0) origin += QLatin1Char(':') + QString::number(u.port());
   return origin + QLatin1Char('/');
 }
@@ -29,7 +35,7 @@ bool EngineUrl::Parse(const CefString& url, CefURLParts& parts) {
   parts.scheme = toCef(u.scheme());
   parts.username = toCef(u.userName(QUrl::FullyEncoded));
   parts.password = toCef(u.password(QUrl::FullyEncoded));
-  parts.host = toCef(u.host(QUrl::FullyEncoded));
+  parts.host = toCef(hostOf(u));
   parts.port = u.port() >= 0 ? toCef(QString::number(u.port())) : CefString();
   parts.origin = toCef(originOf(u));
   parts.path = toCef(canonicalPath(u));
