@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption compare(QStringLiteral("compare"), QStringLiteral("Compare Quessel's medians with an earlier results file."), QStringLiteral("file"));
   const QCommandLineOption lock(QStringLiteral("lock"), QStringLiteral("Hold this lock file while a browser runs."), QStringLiteral("file"));
   const QCommandLineOption quiet(QStringLiteral("quiet-limit"), QStringLiteral("CPU other work may use during a run, % of one core (10)."), QStringLiteral("pct"), QStringLiteral("10"));
-  parser.addOptions({pairs, tiny, noSoak, only, json, compare, lock, quiet});
+  const QCommandLineOption localMb(QStringLiteral("local-mb"), QStringLiteral("Size of the local: file, MB (300)."), QStringLiteral("mb"));
+  parser.addOptions({pairs, tiny, noSoak, only, json, compare, lock, quiet, localMb});
   parser.process(application);
 
   BenchSettings settings;
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
     settings.soakPages = 0;
     settings.retries = 0;
   }
+
+  if (parser.isSet(localMb)) settings.localBytes = parser.value(localMb).toLongLong() * 1000000;
 
   QList<BenchSubject> subjects{
       {QStringLiteral("quessel"), E2e::programPath(), nullptr, true},
