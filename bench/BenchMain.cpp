@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption lock(QStringLiteral("lock"), QStringLiteral("Hold this lock file while a browser runs."), QStringLiteral("file"));
   const QCommandLineOption quiet(QStringLiteral("quiet-limit"), QStringLiteral("CPU other work may use during a run, % of one core (10)."), QStringLiteral("pct"), QStringLiteral("10"));
   const QCommandLineOption localMb(QStringLiteral("local-mb"), QStringLiteral("Size of the local: file, MB (300)."), QStringLiteral("mb"));
-  parser.addOptions({pairs, tiny, noSoak, only, json, compare, lock, quiet, localMb});
+  const QCommandLineOption helloCalls(QStringLiteral("hello-calls"), QStringLiteral("app.hello() calls timed (10000)."), QStringLiteral("n"));
+  parser.addOptions({pairs, tiny, noSoak, only, json, compare, lock, quiet, localMb, helloCalls});
   parser.process(application);
 
   BenchSettings settings;
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     settings.retries = 0;
   }
 
+  if (parser.isSet(helloCalls)) settings.helloCalls = parser.value(helloCalls).toInt();
   if (parser.isSet(localMb)) settings.localBytes = parser.value(localMb).toLongLong() * 1000000;
 
   QList<BenchSubject> subjects{
