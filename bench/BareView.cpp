@@ -1,16 +1,18 @@
 // The benchmark's floor: the same engine as Quessel with nothing of Quessel's. One Qt WebEngine
-// view, maximized, on a profile stored in the working folder, showing the address it is given.
+// view, maximized, on a profile stored in the working folder, showing the address it is given;
+// a script's prompt() is answered at once.
 // Arguments: <address> [--noop-timer] [Chromium switches…]; --noop-timer adds a timer that
 // fires every 10 ms and does nothing (the price of a work pump's wake-ups alone).
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <vector>
+
+#include "BarePage.h"
 
 int main(int argc, char** argv) {
   QUrl address;
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
   profile.setCachePath(QDir::current().filePath(QStringLiteral("cache")));
   profile.setPersistentStoragePath(QDir::current().filePath(QStringLiteral("cache/storage")));
   QWebEngineView view;
-  view.setPage(new QWebEnginePage(&profile, &view));
+  view.setPage(new BarePage(&profile, &view));
   view.load(address);
   view.showMaximized();
 

@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
   QList<BenchSubject> subjects{
       {QStringLiteral("quessel"), E2e::programPath(), nullptr, true},
       {QStringLiteral("chromium"), QStandardPaths::findExecutable(QStringLiteral("chromium")), chromiumArguments, false},
-      {QStringLiteral("bare"), QCoreApplication::applicationDirPath() + QStringLiteral("/quessel_bench_bareview"), bareArguments, false},
-      {QStringLiteral("bare-timer"), QCoreApplication::applicationDirPath() + QStringLiteral("/quessel_bench_bareview"), bareTimerArguments, false},
+      {QStringLiteral("bare"), QCoreApplication::applicationDirPath() + QStringLiteral("/quessel_bench_bareview"), bareArguments, false, true},
+      {QStringLiteral("bare-timer"), QCoreApplication::applicationDirPath() + QStringLiteral("/quessel_bench_bareview"), bareTimerArguments, false, true},
   };
   QTextStream err(stderr);
   if (parser.isSet(only)) {

@@ -25,6 +25,7 @@ constexpr Figure kFigures[] = {
     {"table_pss_mib", "PSS after the table (MiB)", 1},
     {"hello_ms", "app.hello() median per call (ms)", 3},
     {"hello_per_s", "app.hello() calls per second", 0},
+    {"prompt_ms", "engine's prompt() round trip, median (ms)", 3},
     {"local_mb_s", "local: large file (MB/s)", 0},
     {"local_rss_growth_mib", "local: browser peak RSS growth (MiB)", 1},
     {"soak_pss_50_mib", "soak: PSS after 50 pages (MiB)", 1},

@@ -127,24 +127,25 @@ bool BenchRunner::measureTable(QuesselRun& run, CdpClient& cdp, QJsonObject& out
   return true;
 }
 
-bool BenchRunner::measureHello(CdpClient& cdp, QJsonObject& out) {
+bool BenchRunner::measureCalls(CdpClient& cdp, const QString& call, const QString& key, QJsonObject& out) {
   if (!navigate(cdp, QStringLiteral("/blank"), {}, 30000)) return false;
   // Timed in groups of ten: the page clock is coarse (0.1 ms) outside isolated pages.
   const auto result = cdp.evaluate(QStringLiteral(
       "(() => { const groups = Math.max(1, %1 / 10), t = [];"
       " for (let g = 0; g < groups; ++g) { const s = performance.now();"
-      "  for (let i = 0; i < 10; ++i) app.hello(); t.push((performance.now() - s) / 10); }"
+      "  for (let i = 0; i < 10; ++i) %2; t.push((performance.now() - s) / 10); }"
       " const mean = t.reduce((a, b) => a + b) / t.length; t.sort((a, b) => a - b);"
       " return JSON.stringify({median: t[t.length >> 1], mean}); })()")
-                                        .arg(FSettings.helloCalls),
+                                        .arg(FSettings.helloCalls)
+                                        .arg(call),
                                     300000);
   if (!result) {
-    out.insert(QStringLiteral("error"), QStringLiteral("app.hello(): ") + cdp.errorString());
+    out.insert(QStringLiteral("error"), call + QStringLiteral(": ") + cdp.errorString());
     return false;
   }
   const QJsonObject times = QJsonDocument::fromJson(result->toString().toUtf8()).object();
-  out.insert(QStringLiteral("hello_ms"), times.value(u"median").toDouble());
-  out.insert(QStringLiteral("hello_per_s"), 1000.0 / qMax(1e-6, times.value(u"mean").toDouble()));
+  out.insert(key + QStringLiteral("_ms"), times.value(u"median").toDouble());
+  out.insert(key + QStringLiteral("_per_s"), 1000.0 / qMax(1e-6, times.value(u"mean").toDouble()));
   return true;
 }
 
@@ -186,9 +187,11 @@ QJsonObject BenchRunner::measure(const BenchSubject& subject) {
   const BenchLock lock(FSettings.lockPath);
   QuesselRun run(QStringLiteral("bench-") + subject.name);
   CdpClient cdp;
-  if (start(run, subject, cdp, out) && measureIdle(run, out) && measureTable(run, cdp, out) && subject.hasApp &&
-      measureHello(cdp, out))
-    measureLocal(run, cdp, out);
+  if (start(run, subject, cdp, out) && measureIdle(run, out) && measureTable(run, cdp, out)) {
+    if (subject.answersPrompt) measureCalls(cdp, QStringLiteral("prompt('hello')"), QStringLiteral("prompt"), out);
+    if (subject.hasApp && measureCalls(cdp, QStringLiteral("app.hello()"), QStringLiteral("hello"), out))
+      measureLocal(run, cdp, out);
+  }
   run.kill();
   if (!run.processes().isEmpty()) out.insert(QStringLiteral("error"), QStringLiteral("processes outlived the run"));
   return out;

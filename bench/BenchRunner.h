@@ -27,7 +27,8 @@ class BenchRunner {
   bool start(QuesselRun& run, const BenchSubject& subject, CdpClient& cdp, QJsonObject& out);
   bool measureIdle(QuesselRun& run, QJsonObject& out);
   bool measureTable(QuesselRun& run, CdpClient& cdp, QJsonObject& out);
-  bool measureHello(CdpClient& cdp, QJsonObject& out);
+  // Times `call` from a page, in groups of ten; `key`_ms (median per call) and `key`_per_s.
+  bool measureCalls(CdpClient& cdp, const QString& call, const QString& key, QJsonObject& out);
   bool measureLocal(QuesselRun& run, CdpClient& cdp, QJsonObject& out);
   bool navigate(CdpClient& cdp, const QString& path, const QString& mark, int timeoutMs);
   void noteOutside(QJsonObject& out, const QString& key, double percent);

@@ -11,4 +11,6 @@ struct BenchSubject {
   // Arguments after the host mapping (and --no-sandbox as root); `folder` is the run's own.
   QStringList (*arguments)(const QString& url, const QString& folder) = nullptr;
   bool hasApp = false;
+  // Answers prompt() at once (the bare view): the engine's own round trip can be timed.
+  bool answersPrompt = false;
 };
