@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include "BenchFixture.h"
+#include "BenchLock.h"
 #include "BenchReport.h"
 #include "BenchRunner.h"
 #include "CdpClient.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption only(QStringLiteral("only"), QStringLiteral("Browsers to run, comma separated (quessel,chromium,bare,bare-timer)."), QStringLiteral("list"));
   const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write the results here."), QStringLiteral("file"));
   const QCommandLineOption compare(QStringLiteral("compare"), QStringLiteral("Compare Quessel's medians with an earlier results file."), QStringLiteral("file"));
-  const QCommandLineOption lock(QStringLiteral("lock"), QStringLiteral("Hold this lock file while a browser runs."), QStringLiteral("file"));
+  const QCommandLineOption lock(QStringLiteral("lock"), QStringLiteral("Hold this lock file during each round and the soak."), QStringLiteral("file"));
   const QCommandLineOption quiet(QStringLiteral("quiet-limit"), QStringLiteral("CPU other work may use during a run, % of one core (10)."), QStringLiteral("pct"), QStringLiteral("10"));
   const QCommandLineOption localMb(QStringLiteral("local-mb"), QStringLiteral("Size of the local: file, MB (300)."), QStringLiteral("mb"));
   const QCommandLineOption helloCalls(QStringLiteral("hello-calls"), QStringLiteral("app.hello() calls timed (10000)."), QStringLiteral("n"));
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
   bool failed = false;
 
   for (int round = settings.warmUp ? 0 : 1; round <= settings.pairs; ++round) {
+    // Held for a round (a few minutes), not for the whole benchmark.
+    const BenchLock held(settings.lockPath);
     for (const BenchSubject& subject : subjects) {
       QJsonObject run;
       for (int attempt = 0; attempt <= settings.retries; ++attempt) {
@@ -156,6 +159,7 @@ int main(int argc, char** argv) {
   if (settings.soakPages > 0) {
     for (const BenchSubject& subject : subjects) {
       if (!subject.hasApp) continue;  // the soak's figures are Quessel's own
+      const BenchLock held(settings.lockPath);
       const QJsonObject soak = runner.soak(subject);
       err << "soak " << subject.name << ": " << QJsonDocument(soak).toJson(QJsonDocument::Compact) << '\n';
       QJsonObject kept{{QStringLiteral("subject"), subject.name}};

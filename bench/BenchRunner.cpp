@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include "BenchFixture.h"
-#include "BenchLock.h"
 #include "CdpClient.h"
 #include "QuesselRun.h"
 #include "TreeProbe.h"
@@ -184,7 +183,6 @@ bool BenchRunner::measureLocal(QuesselRun& run, CdpClient& cdp, QJsonObject& out
 
 QJsonObject BenchRunner::measure(const BenchSubject& subject) {
   QJsonObject out{{QStringLiteral("subject"), subject.name}};
-  const BenchLock lock(FSettings.lockPath);
   QuesselRun run(QStringLiteral("bench-") + subject.name);
   CdpClient cdp;
   if (start(run, subject, cdp, out) && measureIdle(run, out) && measureTable(run, cdp, out)) {
@@ -199,7 +197,6 @@ QJsonObject BenchRunner::measure(const BenchSubject& subject) {
 
 QJsonObject BenchRunner::soak(const BenchSubject& subject) {
   QJsonObject out{{QStringLiteral("subject"), subject.name}};
-  const BenchLock lock(FSettings.lockPath);
   QuesselRun run(QStringLiteral("soak-") + subject.name);
   CdpClient cdp;
   auto reading = [&](int n) {

@@ -16,5 +16,5 @@ struct BenchSettings {
   // counts as disturbed and is repeated, up to `retries` times.
   double quietLimitPct = 10;
   int retries = 2;
-  QString lockPath;  // held while a browser runs (other users of the DevTools port take it too)
+  QString lockPath;  // held during a round (other users of the DevTools port take it too)
 };
