@@ -1,13 +1,13 @@
 #include "TCefPump.h"
 
+#include <QTimerEvent>
+
 #include "CefWrappers.h"
 
 std::atomic<int> TCefPump::FCount{0};
 
-TCefPump::TCefPump() {
-  FTimer.setInterval(kIntervalMs);
-  FTimer.setTimerType(Qt::PreciseTimer);
-  connect(&FTimer, &QTimer::timeout, this, &TCefPump::Tick);
+void TCefPump::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == FTimer.timerId()) Tick();
 }
 
 TCefPump& TCefPump::Instance() {
@@ -17,7 +17,7 @@ TCefPump& TCefPump::Instance() {
 }
 
 void TCefPump::HandlerCreated() {
-  if (FCount.load() == 0) Instance().FTimer.start();
+  if (FCount.load() == 0) Instance().FTimer.start(kIntervalMs, Qt::PreciseTimer, &Instance());
   FCount.fetch_add(1);
 }
 

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
+#include <QBasicTimer>
 #include <QObject>
-#include <QTimer>
 
 class TCefPump : public QObject {
   Q_OBJECT
@@ -38,10 +38,12 @@ class TCefPump : public QObject {
   };
 
  private:
-  TCefPump();
+  TCefPump() = default;
   static TCefPump& Instance();
+  // A bare timer event, without a signal and slot call on each of the hundred ticks a second.
+  void timerEvent(QTimerEvent* event) override;
 
-  QTimer FTimer;
+  QBasicTimer FTimer;
   bool FBusy = false;
   static std::atomic<int> FCount;
 };

@@ -3,14 +3,38 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QWidget>
+
+namespace {
+
+// The live commands. One connection serves them all: the event loop goes idle on every wake-up
+// (a hundred times a second with the work pump), and one slot call is cheaper than one each.
+QList<TAction*>& LiveActions() {
+  static QList<TAction*> actions;
+  return actions;
+}
+
+}  // namespace
 
 TAction::TAction(const QString& caption, QObject* parent) : QAction(caption, parent) {
   connect(this, &QAction::triggered, this, &TAction::Triggered);
   // The event loop is about to wait for events: the application has gone idle.
-  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TAction::Idle);
+  static QPointer<QAbstractEventDispatcher> hooked;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher && dispatcher != hooked) {
+    hooked = dispatcher;
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, &TAction::IdleAll);
+  }
+  LiveActions().append(this);
+}
+
+TAction::~TAction() { LiveActions().removeOne(this); }
+
+void TAction::IdleAll() {
+  // By index: an update rule may destroy a command.
+  for (qsizetype i = 0; i < LiveActions().size(); ++i) LiveActions()[i]->Idle();
 }
 
 void TAction::SetAutoCheck(bool autoCheck) {
@@ -47,9 +71,7 @@ void TAction::Idle() {
 }
 
 bool TAction::ShownOnVisibleControl() const {
-  for (QObject* object : associatedObjects()) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget && widget->isVisible()) return true;
-  }
+  for (QObject* object : associatedObjects())
+    if (object->isWidgetType() && static_cast<QWidget*>(object)->isVisible()) return true;
   return false;
 }

@@ -15,6 +15,7 @@ class TAction : public QAction {
 
  public:
   explicit TAction(const QString& caption, QObject* parent = nullptr);
+  ~TAction() override;
 
   QString Caption() const { return text(); }
   void SetCaption(const QString& caption) { setText(caption); }
@@ -36,6 +37,7 @@ class TAction : public QAction {
  private:
   void Triggered();
   void Idle();
+  static void IdleAll();
   bool ShownOnVisibleControl() const;
 
   bool FAutoCheck = false;

@@ -1,0 +1,50 @@
+// The benchmark's floor: the same engine as Quessel with nothing of Quessel's. One Qt WebEngine
+// view, maximized, on a profile stored in the working folder, showing the address it is given;
+// a script's prompt() is answered at once.
+// Arguments: <address> [--noop-timer] [Chromium switches…]; --noop-timer adds a timer that
+// fires every 10 ms and does nothing (the price of a work pump's wake-ups alone).
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <vector>
+
+#include "BarePage.h"
+
+int main(int argc, char** argv) {
+  QUrl address;
+  bool noopTimer = false;
+  // Qt WebEngine hands the switches after --webEngineArgs to Chromium.
+  std::vector<char*> arguments{argv[0], const_cast<char*>("--webEngineArgs")};
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray argument(argv[i]);
+    if (argument == "--noop-timer")
+      noopTimer = true;
+    else if (argument.startsWith("--"))
+      arguments.push_back(argv[i]);
+    else
+      address = QUrl(QString::fromLocal8Bit(argument));
+  }
+  int count = int(arguments.size());
+  arguments.push_back(nullptr);
+  QApplication application(count, arguments.data());
+
+  QWebEngineProfile profile(QStringLiteral("bench"));
+  profile.setCachePath(QDir::current().filePath(QStringLiteral("cache")));
+  profile.setPersistentStoragePath(QDir::current().filePath(QStringLiteral("cache/storage")));
+  QWebEngineView view;
+  view.setPage(new BarePage(&profile, &view));
+  view.load(address);
+  view.showMaximized();
+
+  QTimer timer;
+  if (noopTimer) {
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [] {});
+    timer.start(10);
+  }
+  return application.exec();
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds what the benchmark needs and runs it under Xvfb: Quessel side by side with Debian's
+# Chromium and a bare Qt WebEngine view. Arguments go to quessel_bench (--help lists them),
+# e.g. scripts/bench.sh --json bench.json, scripts/bench.sh --compare bench.json.
+# QUESSEL_BENCH_LOCK names a lock file to hold during each round (shared DevTools port).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+quessel_install_packages
+quessel_build quessel quessel_engine quessel_bench quessel_bench_bareview
+
+export QUESSEL_TEST_WORKDIR
+QUESSEL_TEST_WORKDIR=$(mktemp -d "${TMPDIR:-/tmp}/quessel-bench.XXXXXX")
+trap 'rm -rf "$QUESSEL_TEST_WORKDIR"' EXIT
+lock=()
+[[ -n ${QUESSEL_BENCH_LOCK:-} ]] && lock=(--lock "$QUESSEL_BENCH_LOCK")
+
+quessel_say "Benchmark (load now: $(cut -d' ' -f1-3 /proc/loadavg)); other work on the machine disturbs the figures"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$QUESSEL_BUILD/bin/quessel_bench" "${lock[@]}" "$@"
