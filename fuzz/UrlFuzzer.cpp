@@ -1,5 +1,5 @@
 // Fuzzes the engine library's URL entry points: whatever cef_parse_url accepts must be rebuilt by
-// cef_create_url, from its spec and from its parts, into an address that parses to the same parts;
+// cef_create_url, from its whole-address field and from its parts, into an address that parses to the same parts;
 // with another host (the window's "home" rewrite) only the host and origin may change.
 //
 // Input: the first byte picks how the rest becomes text: UTF-8, or raw UTF-16 (lone surrogates
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CefURLParts parts;
   if (!cef_parse_url(&input, &parts)) return 0;
 
-  // From the spec: the canonical address comes back unchanged.
+  // From the whole-address field: the canonical address comes back unchanged.
   CefString url;
   if (!cef_create_url(&parts, &url)) Fail("spec not rebuilt", input, parts, {});
   if (url != parts.spec) {

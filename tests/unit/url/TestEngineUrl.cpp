@@ -57,7 +57,7 @@ class TestEngineUrl : public QObject {
     QCOMPARE(toQt(parsed.path), path);
     QCOMPARE(toQt(parsed.origin), origin);
 
-    // From the spec field, the address comes back as parsed.
+    // From the whole-address field, the address comes back as parsed.
     CefString built;
     QCOMPARE(cef_create_url(&parsed, &built), 1);
     QCOMPARE(toQt(built), toQt(parsed.spec));
