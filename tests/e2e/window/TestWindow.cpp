@@ -153,9 +153,14 @@ class TestWindow : public QObject {
     }
     if (FDisplay.isMaximized(FWindow)) {
       // Maximized under openbox: the screen less the frame's title bar and borders.
-      const QSize area = FDisplay.geometry(FWindow).size();
+      // The state flag can come before the new geometry: wait for the size.
       const QSize screen = FDisplay.screenSize();
-      QVERIFY2(area.width() >= screen.width() - 10 && area.height() >= screen.height() - 60,
+      QSize area;
+      const bool coversScreen = QTest::qWaitFor([&] {
+        area = FDisplay.geometry(FWindow).size();
+        return area.width() >= screen.width() - 10 && area.height() >= screen.height() - 60;
+      }, kSettleMs);
+      QVERIFY2(coversScreen,
                qPrintable(QStringLiteral("%1×%2 on %3×%4").arg(area.width()).arg(area.height()).arg(screen.width()).arg(screen.height())));
     }
     QString detail;
