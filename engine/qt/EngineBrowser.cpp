@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QWebEngineHistory>
+#include <QWebEngineView>
 
 #include "EngineBrowserHost.h"
 #include "EngineEventQueue.h"
@@ -34,7 +35,7 @@ CefRefPtr<EngineBrowser> EngineBrowser::Create(EngineOwner& owner, const CefWind
   CefRefPtr<EngineBrowser> browser = new EngineBrowser(owner, owner.NextBrowserId(), client, isPopup);
   auto* parent = static_cast<QWidget*>(windowInfo.parent_window);
   auto* view = new EngineView(parent);
-  auto* page = new EnginePage(profile, browser.get(), view);
+  auto* page = new EnginePage(profile, *browser, view);
   view->setPage(page);
   if (!windowInfo.window_name.empty())
     view->setWindowTitle(QString::fromStdU16String(windowInfo.window_name));
@@ -62,6 +63,16 @@ CefRefPtr<EngineBrowser> EngineBrowser::Create(EngineOwner& owner, const CefWind
   return browser;
 }
 
+EnginePage* EngineBrowser::Page() const { return FPage; }
+EngineView* EngineBrowser::View() const { return FView; }
+QWebEngineView* EngineBrowser::DevTools() const { return FDevTools; }
+void EngineBrowser::SetDevTools(QWebEngineView* view) { FDevTools = view; }
+
+EnginePage* EngineBrowser::OpenPopup(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client) {
+  CefRefPtr<EngineBrowser> popup = Create(FOwner, windowInfo, std::move(client), QUrl(), true);
+  return popup ? popup->Page() : nullptr;
+}
+
 void EngineBrowser::OnViewDestroyed() {
   if (FClosed) return;
   FClosed = true;
@@ -75,7 +86,7 @@ void EngineBrowser::OnViewDestroyed() {
   FClient = nullptr;
 }
 
-CefRefPtr<CefBrowserHost> EngineBrowser::GetHost() { return new EngineBrowserHost(this); }
+CefRefPtr<CefBrowserHost> EngineBrowser::GetHost() { return new EngineBrowserHost(*this); }
 
 bool EngineBrowser::CanGoBack() { return FPage && FPage->history()->canGoBack(); }
 void EngineBrowser::GoBack() {
@@ -101,7 +112,7 @@ bool EngineBrowser::IsSame(CefRefPtr<CefBrowser> that) {
 
 CefRefPtr<CefFrame> EngineBrowser::GetMainFrame() {
   if (FClosed) return nullptr;
-  return new EngineFrame(this);
+  return new EngineFrame(*this);
 }
 
 bool EngineBrowser::SendProcessMessage(CefProcessId target_process,

@@ -1,19 +1,12 @@
 // A browser: one page in one view, with the client that receives its events.
 #pragma once
 
-#include <functional>
-
 #include <QPointer>
-#include <QWebEngineView>
+#include <QUrl>
 
-#include "EnginePage.h"
-#include "EngineView.h"
-#include "cef_browser.h"
-#include "cef_client.h"
+#include "EngineBrowserLink.h"
 
-class EngineOwner;
-
-class EngineBrowser : public CefBrowser {
+class EngineBrowser : public CefBrowser, public EngineBrowserLink {
  public:
   // Creates the view (a child of windowInfo.parent_window, else a top-level window) and its
   // page on the owner's profile. Null without a QApplication. The owner outlives the browser.
@@ -38,26 +31,24 @@ class EngineBrowser : public CefBrowser {
   bool SendProcessMessage(CefProcessId target_process,
                           CefRefPtr<CefProcessMessage> message) override;
 
-  EngineOwner& Owner() const { return FOwner; }
-  EnginePage* Page() const { return FPage; }
-  EngineView* View() const { return FView; }
-  CefRefPtr<CefClient> Client() const { return FClient; }
-  bool IsClosed() const { return FClosed; }
-  void SetLoading(bool loading) { FLoading = loading; }
+  // The link that the browser's parts hold.
+  CefRefPtr<CefBrowser> AsBrowser() override { return this; }
+  EngineOwner& Owner() const override { return FOwner; }
+  EnginePage* Page() const override;
+  EngineView* View() const override;
+  CefRefPtr<CefClient> Client() const override { return FClient; }
+  bool IsClosed() const override { return FClosed; }
+  void SetLoading(bool loading) override { FLoading = loading; }
+  void Post(std::function<void(CefClient& client)> event) override;
+  void Close(bool force) override;
+  EnginePage* OpenPopup(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client) override;
+  double ZoomLevel() const override;
+  void SetZoomLevel(double level) override;
+  QWebEngineView* DevTools() const override;
+  void SetDevTools(QWebEngineView* view) override;
 
-  // Queues an event for the work pump; it is dropped if the browser has closed by then.
-  void Post(std::function<void(CefClient& client)> event);
-
-  // Not forced: the page runs its unload handlers first and may refuse to close.
-  void Close(bool force);
   // Gone at once (engine shutdown): view, page and DevTools.
   void Destroy();
-
-  double ZoomLevel() const;
-  void SetZoomLevel(double level);
-
-  QWebEngineView* DevTools() const { return FDevTools; }
-  void SetDevTools(QWebEngineView* view) { FDevTools = view; }
 
  private:
   EngineBrowser(EngineOwner& owner, int id, CefRefPtr<CefClient> client, bool popup);

@@ -6,19 +6,20 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include "EngineOwner.h"
 #include "EnginePage.h"
 #include "EngineString.h"
 #include "EngineView.h"
 
-EngineBrowserHost::EngineBrowserHost(CefRefPtr<EngineBrowser> browser)
-    : FBrowser(std::move(browser)) {}
+EngineBrowserHost::EngineBrowserHost(EngineBrowserLink& browser)
+    : FBrowser(browser.AsBrowser()), FLink(browser) {}
 
-void EngineBrowserHost::CloseBrowser(bool force_close) { FBrowser->Close(force_close); }
+void EngineBrowserHost::CloseBrowser(bool force_close) { FLink.Close(force_close); }
 
 void EngineBrowserHost::SetFocus(bool focus) {
-  EngineView* view = FBrowser->View();
+  EngineView* view = FLink.View();
   if (!view) return;
   if (focus)
     view->setFocus(Qt::OtherFocusReason);
@@ -27,11 +28,11 @@ void EngineBrowserHost::SetFocus(bool focus) {
 }
 
 cef_window_handle_t EngineBrowserHost::GetWindowHandle() {
-  return static_cast<QWidget*>(FBrowser->View());
+  return static_cast<QWidget*>(FLink.View());
 }
 
 void EngineBrowserHost::Print() {
-  QPointer<EngineView> view = FBrowser->View();
+  QPointer<EngineView> view = FLink.View();
   if (!view) return;
   auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   // On the heap: the window, and the dialog with it, may go while the dialog runs.
@@ -50,18 +51,18 @@ void EngineBrowserHost::ShowDevTools(const CefWindowInfo& windowInfo,
                                      CefRefPtr<CefClient> /*client*/,
                                      const CefBrowserSettings& /*settings*/,
                                      const CefPoint* inspect_element_at) {
-  EnginePage* page = FBrowser->Page();
-  QWebEngineProfile* profile = FBrowser->Owner().Profile();
-  if (FBrowser->IsClosed() || !page || !profile) return;
+  EnginePage* page = FLink.Page();
+  QWebEngineProfile* profile = FLink.Owner().Profile();
+  if (FLink.IsClosed() || !page || !profile) return;
   auto* parent = static_cast<QWidget*>(windowInfo.parent_window);
 
-  QWebEngineView* tools = FBrowser->DevTools();
+  QWebEngineView* tools = FLink.DevTools();
   if (!tools || tools->parentWidget() != parent) {
     delete tools;
     tools = new QWebEngineView(parent);
     tools->setObjectName(QStringLiteral("DevTools"));
     tools->setPage(new QWebEnginePage(profile, tools));
-    FBrowser->SetDevTools(tools);
+    FLink.SetDevTools(tools);
     page->setDevToolsPage(tools->page());
   }
   const QString name = toQt(windowInfo.window_name);
@@ -73,15 +74,15 @@ void EngineBrowserHost::ShowDevTools(const CefWindowInfo& windowInfo,
                   windowInfo.height > 0 ? windowInfo.height : 600);
   tools->show();
 
-  if (inspect_element_at && FBrowser->View())
-    FBrowser->View()->InspectAt(QPoint(inspect_element_at->x, inspect_element_at->y));
+  if (inspect_element_at && FLink.View())
+    FLink.View()->InspectAt(QPoint(inspect_element_at->x, inspect_element_at->y));
 }
 
 void EngineBrowserHost::CloseDevTools() {
-  QWebEngineView* tools = FBrowser->DevTools();
+  QWebEngineView* tools = FLink.DevTools();
   if (!tools) return;
-  if (EnginePage* page = FBrowser->Page()) page->setDevToolsPage(nullptr);
-  FBrowser->SetDevTools(nullptr);
+  if (EnginePage* page = FLink.Page()) page->setDevToolsPage(nullptr);
+  FLink.SetDevTools(nullptr);
   // Its page must not outlive the profile, which may go right after this.
   delete tools;
 }

@@ -1,6 +1,7 @@
 #include "EngineBrowsers.h"
 
 #include "EngineBrowser.h"
+#include "EnginePage.h"
 
 EngineBrowsers::EngineBrowsers() = default;
 EngineBrowsers::~EngineBrowsers() = default;

@@ -7,6 +7,7 @@
 
 #include "EngineBeforeDownloadCallback.h"
 #include "EngineBrowser.h"
+#include "EngineView.h"
 #include "EngineBrowsers.h"
 #include "EngineDownloadItem.h"
 #include "EngineDownloadItemCallback.h"

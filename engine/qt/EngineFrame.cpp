@@ -6,15 +6,15 @@
 #include "EngineString.h"
 #include "EngineStringStore.h"
 
-EngineFrame::EngineFrame(CefRefPtr<EngineBrowser> browser) : FBrowser(std::move(browser)) {}
+EngineFrame::EngineFrame(EngineBrowserLink& browser) : FBrowser(browser.AsBrowser()), FLink(browser) {}
 
 CefString EngineFrame::GetURL() {
-  EnginePage* page = FBrowser->Page();
+  EnginePage* page = FLink.Page();
   return page ? toCef(page->url()) : CefString();
 }
 
 void EngineFrame::LoadURL(const CefString& url) {
-  EnginePage* page = FBrowser->Page();
+  EnginePage* page = FLink.Page();
   const QString text = toQt(url);
   if (!page || text.trimmed().isEmpty()) return;
   QUrl target(text);
@@ -23,10 +23,10 @@ void EngineFrame::LoadURL(const CefString& url) {
 }
 
 void EngineFrame::LoadString(const CefString& string_val, const CefString& url) {
-  EnginePage* page = FBrowser->Page();
+  EnginePage* page = FLink.Page();
   if (!page) return;
   const QUrl target(toQt(url));
-  EngineOwner& owner = FBrowser->Owner();
+  EngineOwner& owner = FLink.Owner();
   if (target.isValid() && owner.Factories().ServesStrings(target.scheme())) {
     // Under a factory's scheme the string stands in for the resource only this once.
     const bool once = owner.Factories().Find(target.scheme(), target.host()) != nullptr;
@@ -38,18 +38,18 @@ void EngineFrame::LoadString(const CefString& string_val, const CefString& url) 
 }
 
 void EngineFrame::GetSource(CefRefPtr<CefStringVisitor> visitor) {
-  EnginePage* page = FBrowser->Page();
+  EnginePage* page = FLink.Page();
   if (!page || !visitor) return;
   page->toHtml([visitor](const QString& html) { visitor->Visit(toCef(html)); });
 }
 
 void EngineFrame::GetText(CefRefPtr<CefStringVisitor> visitor) {
-  EnginePage* page = FBrowser->Page();
+  EnginePage* page = FLink.Page();
   if (!page || !visitor) return;
   page->toPlainText([visitor](const QString& text) { visitor->Visit(toCef(text)); });
 }
 
 void EngineFrame::ExecuteJavaScript(const CefString& code, const CefString& /*script_url*/,
                                     int /*start_line*/) {
-  if (EnginePage* page = FBrowser->Page()) page->runJavaScript(toQt(code));
+  if (EnginePage* page = FLink.Page()) page->runJavaScript(toQt(code));
 }

@@ -1,13 +1,13 @@
 // The main frame of a browser (Qt WebEngine exposes no other frames).
 #pragma once
 
-#include "EngineBrowser.h"
+#include "EngineBrowserLink.h"
 
 class EngineFrame : public CefFrame {
  public:
-  explicit EngineFrame(CefRefPtr<EngineBrowser> browser);
+  explicit EngineFrame(EngineBrowserLink& browser);
 
-  bool IsValid() override { return !FBrowser->IsClosed(); }
+  bool IsValid() override { return !FLink.IsClosed(); }
   bool IsMain() override { return true; }
   bool IsFocused() override { return true; }
   CefString GetName() override { return {}; }
@@ -27,5 +27,7 @@ class EngineFrame : public CefFrame {
                          int start_line) override;
 
  private:
-  CefRefPtr<EngineBrowser> FBrowser;
+  // The frame keeps its browser alive, and with it the link.
+  CefRefPtr<CefBrowser> FBrowser;
+  EngineBrowserLink& FLink;
 };

@@ -1,17 +1,20 @@
 #include "EnginePage.h"
 
 #include <QTimer>
+#include <QWebEngineCertificateError>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineHistory>
 
-#include "EngineBrowser.h"
+#include "EngineBrowserLink.h"
 #include "EngineCertificateCallback.h"
 #include "EngineLog.h"
 #include "EngineOwner.h"
 #include "EngineRequestInterceptor.h"
 #include "EngineScriptBridge.h"
 #include "EngineString.h"
-#include "EngineView.h"
 
-EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowser* browser, QObject* parent)
+EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowserLink& browser, QObject* parent)
     : QWebEnginePage(profile, parent),
       FBrowser(browser),
       FInterceptor(new EngineRequestInterceptor(browser, this)) {
@@ -22,28 +25,28 @@ EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowser* browser, QObje
   connect(this, &QWebEnginePage::linkHovered, this, &EnginePage::OnLinkHovered);
   connect(this, &QWebEnginePage::newWindowRequested, this, &EnginePage::OnNewWindowRequested);
   connect(this, &QWebEnginePage::certificateError, this, &EnginePage::OnCertificateError);
-  connect(this, &QWebEnginePage::windowCloseRequested, this, [this] { FBrowser->Close(true); });
+  connect(this, &QWebEnginePage::windowCloseRequested, this, [this] { FBrowser.Close(true); });
   connect(this, &QWebEnginePage::renderProcessTerminated, this,
           &EnginePage::OnRenderProcessTerminated);
   // The values the page's documents held go with it.
   connect(this, &QObject::destroyed,
-          [bridge = &browser->Owner().Bridge(), page = static_cast<const void*>(this)] { bridge->ForgetPage(page); });
+          [bridge = &browser.Owner().Bridge(), page = static_cast<const void*>(this)] { bridge->ForgetPage(page); });
 }
 
 void EnginePage::InstallInterceptor() { setUrlRequestInterceptor(FInterceptor); }
 
 void EnginePage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
-  CefRefPtr<EngineBrowser> browser = FBrowser;
+  CefRefPtr<CefBrowser> browser = FBrowser.AsBrowser();
   const bool loading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
-  FBrowser->SetLoading(loading);
-  const bool back = FBrowser->CanGoBack();
-  const bool forward = FBrowser->CanGoForward();
-  FBrowser->Post([browser, loading, back, forward](CefClient& c) {
+  FBrowser.SetLoading(loading);
+  const bool back = history()->canGoBack();
+  const bool forward = history()->canGoForward();
+  FBrowser.Post([browser, loading, back, forward](CefClient& c) {
     if (auto h = c.GetLoadHandler()) h->OnLoadingStateChange(browser, loading, back, forward);
   });
 
   if (loading) {
-    FBrowser->Post([browser](CefClient& c) {
+    FBrowser.Post([browser](CefClient& c) {
       if (auto h = c.GetLoadHandler()) h->OnLoadStart(browser, browser->GetMainFrame());
     });
     return;
@@ -60,44 +63,44 @@ void EnginePage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
     const int code = info.errorCode() < 0 ? info.errorCode() : -info.errorCode();
     const CefString text = toCef(info.errorString());
     const CefString url = toCef(info.url());
-    FBrowser->Post([browser, code, text, url](CefClient& c) {
+    FBrowser.Post([browser, code, text, url](CefClient& c) {
       if (auto h = c.GetLoadHandler())
         h->OnLoadError(browser, browser->GetMainFrame(), code, text, url);
     });
   }
-  FBrowser->Post([browser, status](CefClient& c) {
+  FBrowser.Post([browser, status](CefClient& c) {
     if (auto h = c.GetLoadHandler()) h->OnLoadEnd(browser, browser->GetMainFrame(), status);
   });
 }
 
 void EnginePage::OnUrlChanged(const QUrl& url) {
-  CefRefPtr<EngineBrowser> browser = FBrowser;
+  CefRefPtr<CefBrowser> browser = FBrowser.AsBrowser();
   const CefString address = toCef(url);
-  FBrowser->Post([browser, address](CefClient& c) {
+  FBrowser.Post([browser, address](CefClient& c) {
     if (auto h = c.GetDisplayHandler()) h->OnAddressChange(browser, browser->GetMainFrame(), address);
   });
 }
 
 void EnginePage::OnTitleChanged(const QString& title) {
-  CefRefPtr<EngineBrowser> browser = FBrowser;
+  CefRefPtr<CefBrowser> browser = FBrowser.AsBrowser();
   const CefString text = toCef(title);
-  FBrowser->Post([browser, text](CefClient& c) {
+  FBrowser.Post([browser, text](CefClient& c) {
     if (auto h = c.GetDisplayHandler()) h->OnTitleChange(browser, text);
   });
 }
 
 void EnginePage::OnLinkHovered(const QString& url) {
-  CefRefPtr<EngineBrowser> browser = FBrowser;
+  CefRefPtr<CefBrowser> browser = FBrowser.AsBrowser();
   const CefString text = toCef(url);
-  FBrowser->Post([browser, text](CefClient& c) {
+  FBrowser.Post([browser, text](CefClient& c) {
     if (auto h = c.GetDisplayHandler()) h->OnStatusMessage(browser, text);
   });
 }
 
 void EnginePage::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
-  CefRefPtr<EngineBrowser> browser = FBrowser;
-  CefRefPtr<CefClient> client = FBrowser->Client();
-  if (FBrowser->IsClosed()) return;
+  CefRefPtr<CefBrowser> browser = FBrowser.AsBrowser();
+  CefRefPtr<CefClient> client = FBrowser.Client();
+  if (FBrowser.IsClosed()) return;
 
   CefPopupFeatures features;
   const QRect geometry = request.requestedGeometry();
@@ -130,16 +133,16 @@ void EnginePage::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
         return;  // refused: createWindow then opens nothing
     }
   }
-  CefRefPtr<EngineBrowser> popup = EngineBrowser::Create(FBrowser->Owner(), windowInfo, popupClient, QUrl(), true);
-  if (!popup || !popup->Page()) return;
-  request.openIn(popup->Page());
-  popup->Page()->InstallInterceptor();
+  EnginePage* popup = FBrowser.OpenPopup(windowInfo, popupClient);
+  if (!popup) return;
+  request.openIn(popup);
+  popup->InstallInterceptor();
 }
 
 QWebEnginePage* EnginePage::createWindow(WebWindowType /*type*/) { return nullptr; }
 
 void EnginePage::OnCertificateError(const QWebEngineCertificateError& error) {
-  CefRefPtr<CefClient> client = FBrowser->Client();
+  CefRefPtr<CefClient> client = FBrowser.Client();
   CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
   QWebEngineCertificateError pending = error;
   if (handler) {
@@ -161,8 +164,8 @@ void EnginePage::OnRenderProcessTerminated(RenderProcessTerminationStatus status
   if (status == NormalTerminationStatus) return;
   // The process that replaces this one gets the extensions only as the page's own scripts; the
   // documents of this one are gone.
-  FBrowser->Owner().Bridge().AttachToPage(this);
-  FBrowser->Owner().Bridge().ForgetPage(this);
+  FBrowser.Owner().Bridge().AttachToPage(this);
+  FBrowser.Owner().Bridge().ForgetPage(this);
 
   cef_termination_status_t reported = TS_ABNORMAL_TERMINATION;
   if (status == CrashedTerminationStatus) reported = TS_PROCESS_CRASHED;
@@ -173,9 +176,10 @@ void EnginePage::OnRenderProcessTerminated(RenderProcessTerminationStatus status
   // Reported once the engine has let go of the old process: a load started at once would hand
   // the page's scripts to the dead process's endpoints, and the page would come back without
   // them.
-  CefRefPtr<EngineBrowser> browser = FBrowser;
-  QTimer::singleShot(kReportDelayMs, this, [browser, reported] {
-    browser->Post([browser, reported](CefClient& c) {
+  CefRefPtr<CefBrowser> browser = FBrowser.AsBrowser();
+  EngineBrowserLink* link = &FBrowser;
+  QTimer::singleShot(kReportDelayMs, this, [link, browser, reported] {
+    link->Post([browser, reported](CefClient& c) {
       if (auto h = c.GetRequestHandler()) h->OnRenderProcessTerminated(browser, reported);
     });
   });
@@ -183,7 +187,7 @@ void EnginePage::OnRenderProcessTerminated(RenderProcessTerminationStatus status
 
 bool EnginePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                                   const QString& defaultValue, QString* result) {
-  if (FBrowser->Owner().Bridge().HandlePrompt(this, securityOrigin.toString(), msg, defaultValue,
+  if (FBrowser.Owner().Bridge().HandlePrompt(this, securityOrigin.toString(), msg, defaultValue,
                                                   result))
     return result && !result->isNull();
   return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);

@@ -1,20 +1,20 @@
 // The page of a browser: turns Qt WebEngine's page signals into the client's events.
 #pragma once
 
-#include <QWebEngineCertificateError>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 
-class EngineBrowser;
+class QWebEngineCertificateError;
+class QWebEngineLoadingInfo;
+class QWebEngineNewWindowRequest;
+class EngineBrowserLink;
 
 class EnginePage : public QWebEnginePage {
   Q_OBJECT
 
  public:
   // browser outlives the page: the engine keeps it until the view is gone.
-  EnginePage(QWebEngineProfile* profile, EngineBrowser* browser, QObject* parent);
-  EngineBrowser* Browser() const { return FBrowser; }
+  EnginePage(QWebEngineProfile* profile, EngineBrowserLink& browser, QObject* parent);
+  EngineBrowserLink& Browser() const { return FBrowser; }
   // The interceptor lives in the page's contents: a pop-up's page needs it again once it has
   // taken over the new window's contents (openIn).
   void InstallInterceptor();
@@ -40,7 +40,6 @@ class EnginePage : public QWebEnginePage {
   void OnCertificateError(const QWebEngineCertificateError& error);
   void OnRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
 
-  EngineBrowser* FBrowser;
+  EngineBrowserLink& FBrowser;
   QWebEngineUrlRequestInterceptor* FInterceptor;
-
 };

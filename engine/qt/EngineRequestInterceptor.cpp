@@ -1,6 +1,6 @@
 #include "EngineRequestInterceptor.h"
 
-#include "EngineBrowser.h"
+#include "EngineBrowserLink.h"
 #include "EngineRequest.h"
 #include "EngineString.h"
 
@@ -18,13 +18,13 @@ cef_resource_type_t resourceType(QWebEngineUrlRequestInfo::ResourceType type) {
 
 }  // namespace
 
-EngineRequestInterceptor::EngineRequestInterceptor(EngineBrowser* browser, QObject* parent)
+EngineRequestInterceptor::EngineRequestInterceptor(EngineBrowserLink& browser, QObject* parent)
     : QWebEngineUrlRequestInterceptor(parent), FBrowser(browser) {}
 
 void EngineRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
-  CefRefPtr<EngineBrowser> browser = FBrowser;
-  if (browser->IsClosed()) return;
-  CefRefPtr<CefClient> client = browser->Client();
+  if (FBrowser.IsClosed()) return;
+  CefRefPtr<CefBrowser> browser = FBrowser.AsBrowser();
+  CefRefPtr<CefClient> client = FBrowser.Client();
   CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
   if (!handler) return;
   const cef_resource_type_t type = resourceType(info.resourceType());

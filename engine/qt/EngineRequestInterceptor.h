@@ -4,13 +4,13 @@
 
 #include <QWebEngineUrlRequestInterceptor>
 
-class EngineBrowser;
+class EngineBrowserLink;
 
 class EngineRequestInterceptor : public QWebEngineUrlRequestInterceptor {
  public:
-  EngineRequestInterceptor(EngineBrowser* browser, QObject* parent);
+  EngineRequestInterceptor(EngineBrowserLink& browser, QObject* parent);
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
  private:
-  EngineBrowser* FBrowser;
+  EngineBrowserLink& FBrowser;
 };

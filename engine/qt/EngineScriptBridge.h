@@ -9,17 +9,16 @@
 
 #include <QJsonObject>
 #include <QPointer>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineProfile>
 #include <QString>
 
 #include "bridge/BridgeCodec.h"
 #include "bridge/BridgeDocuments.h"
 #include "cef_v8.h"
 
+class QWebEnginePage;
 class QWebEngineProfile;
+class QWebEngineScript;
+class QWebEngineScriptCollection;
 
 class EngineScriptBridge {
  public:

@@ -1,6 +1,7 @@
 #include "EngineStringStore.h"
 
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
 
 void EngineStringStore::Put(const QUrl& url, QByteArray content, QWebEnginePage* page,
                             bool once) {

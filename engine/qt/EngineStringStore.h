@@ -12,7 +12,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
-#include <QWebEnginePage>
+
+class QWebEnginePage;
 
 class EngineStringStore {
  public:

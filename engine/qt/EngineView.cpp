@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QWebEngineContextMenuRequest>
 
-#include "EngineBrowser.h"
+#include "EngineBrowserLink.h"
 #include "EngineContextMenuParams.h"
 #include "EngineMenuModel.h"
 #include "EnginePage.h"
@@ -22,9 +22,9 @@ constexpr int kInspectMenuWaitMs = 2000;
 
 EngineView::EngineView(QWidget* parent) : QWebEngineView(parent) {}
 
-EngineBrowser* EngineView::Browser() const {
+EngineBrowserLink* EngineView::Browser() const {
   auto* p = qobject_cast<EnginePage*>(page());
-  return p ? p->Browser() : nullptr;
+  return p ? &p->Browser() : nullptr;
 }
 
 CefRefPtr<EngineMenuModel> EngineView::StandardMenu() {
@@ -46,8 +46,10 @@ CefRefPtr<EngineMenuModel> EngineView::StandardMenu() {
 
 void EngineView::contextMenuEvent(QContextMenuEvent* event) {
   QWebEngineContextMenuRequest* request = lastContextMenuRequest();
-  CefRefPtr<EngineBrowser> browser = Browser();
-  if (!request || !browser || browser->IsClosed()) return;
+  EngineBrowserLink* link = Browser();
+  if (!request || !link || link->IsClosed()) return;
+  // Held for the menu's callbacks: it keeps the browser, and the link, alive.
+  CefRefPtr<CefBrowser> browser = link->AsBrowser();
   event->accept();
   const bool inspect = FInspectPending && !FInspectDeadline.hasExpired() &&
                        request->position() == FInspectPoint;
@@ -59,7 +61,7 @@ void EngineView::contextMenuEvent(QContextMenuEvent* event) {
 
   CefRefPtr<EngineMenuModel> model = StandardMenu();
   CefRefPtr<CefContextMenuParams> params = new EngineContextMenuParams(*request, page()->url());
-  CefRefPtr<CefClient> client = browser->Client();
+  CefRefPtr<CefClient> client = link->Client();
   CefRefPtr<CefContextMenuHandler> handler = client ? client->GetContextMenuHandler() : nullptr;
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();
   if (handler) handler->OnBeforeContextMenu(browser, frame, params, model);
@@ -91,11 +93,10 @@ void EngineView::contextMenuEvent(QContextMenuEvent* event) {
     // The command runs once the menu has finished with the click: a client that processes
     // window messages meanwhile would otherwise delete the menu under its own event handler.
     QTimer::singleShot(0, this, [=] {
-      CefRefPtr<EngineBrowser> b = browser;
       bool handled = false;
-      if (handler && !b->IsClosed())
-        handled = handler->OnContextMenuCommand(b, frame, params, commandId, 0);
-      if (handled || b->IsClosed()) return;
+      if (handler && !link->IsClosed())
+        handled = handler->OnContextMenuCommand(browser, frame, params, commandId, 0);
+      if (handled || link->IsClosed()) return;
       if (const EngineMenuModel::Item* item = model->Find(commandId); item && item->Action)
         item->Action->trigger();
     });
@@ -103,7 +104,7 @@ void EngineView::contextMenuEvent(QContextMenuEvent* event) {
   connect(menu, &QMenu::aboutToHide, this, [=, this] {
     // The chosen item is reported after the menu hides; wait for it before calling it dismissed.
     QTimer::singleShot(0, this, [=] {
-      if (!*chosen && handler && !browser->IsClosed())
+      if (!*chosen && handler && !link->IsClosed())
         handler->OnContextMenuDismissed(browser, frame);
     });
   });

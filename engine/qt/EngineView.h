@@ -7,7 +7,7 @@
 
 #include "cef_base.h"
 
-class EngineBrowser;
+class EngineBrowserLink;
 class EngineMenuModel;
 
 class EngineView : public QWebEngineView {
@@ -23,7 +23,7 @@ class EngineView : public QWebEngineView {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  EngineBrowser* Browser() const;
+  EngineBrowserLink* Browser() const;
   CefRefPtr<EngineMenuModel> StandardMenu();
 
   // A context menu requested only to learn the element under a point is not shown. The page may
