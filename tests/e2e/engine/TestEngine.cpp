@@ -34,19 +34,10 @@ constexpr int kTimeoutMs = 20000;
 
 
 
-// The window info of a child that fills `parent`.
-CefWindowInfo infoFilling(QWidget& parent) {
-  CefWindowInfo info;
-  info.parent_window = &parent;
-  info.width = parent.width();
-  info.height = parent.height();
-  return info;
-}
-
 // Shows `pane` at a docked DevTools pane's size; the window info of a child filling it.
 CefWindowInfo showPane(QWidget& pane) {
   pane.resize(600, 200);
-  const CefWindowInfo info = infoFilling(pane);
+  const CefWindowInfo info = InfoFilling(pane);
   pane.show();
   return info;
 }
@@ -84,9 +75,7 @@ class TestEngine : public QObject {
   QString LocalUrl(const QString& name) const { return QStringLiteral("local://c") + FFiles.filePath(name); }
 
   CefRefPtr<CefBrowser> NewBrowser(CefRefPtr<EngineTestClient> client, const QString& url = {}) {
-    CefWindowInfo info = infoFilling(FWindow);
-    info.style = WS_CHILD | WS_VISIBLE;
-    return CefBrowserHostCreateBrowserSync(info, client, toCef(url), CefBrowserSettings());
+    return CreateBrowserIn(FWindow, client, url);
   }
 
   QString TitleEvent(CefRefPtr<CefBrowser> browser, const QString& title) const {

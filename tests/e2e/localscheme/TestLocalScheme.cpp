@@ -248,12 +248,7 @@ class TestLocalScheme : public QObject {
     FWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&FWindow));
     FClient = new Client;
-    CefWindowInfo info;
-    info.parent_window = &FWindow;
-    info.style = WS_CHILD | WS_VISIBLE;
-    info.width = FWindow.width();
-    info.height = FWindow.height();
-    FBrowser = CefBrowserHostCreateBrowserSync(info, FClient, u"", CefBrowserSettings());
+    FBrowser = CreateBrowserIn(FWindow, FClient);
     QVERIFY(FBrowser);
   }
 
