@@ -26,6 +26,7 @@
 #include "components/TFileScheme.h"
 #include "components/TFileSchemePages.h"
 #include "components/TLocalPlace.h"
+#include "tests/support/SchemeRequestStandIns.h"
 
 namespace {
 
@@ -200,37 +201,6 @@ void CheckListing(const QString& html, const QString& urlPath,
   }
 }
 
-class Request : public CefRequest {
- public:
-  explicit Request(const QString& url) : FUrl(url.toStdU16String()) {}
-  bool IsReadOnly() override { return true; }
-  CefString GetURL() override { return FUrl; }
-  void SetURL(const CefString& url) override { FUrl = url; }
-  CefString GetMethod() override { return u"GET"; }
-  cef_resource_type_t GetResourceType() override { return RT_MAIN_FRAME; }
-
- private:
-  CefString FUrl;
-};
-
-class Response : public CefResponse {
- public:
-  int GetStatus() override { return FStatus; }
-  void SetStatus(int status) override { FStatus = status; }
-  CefString GetStatusText() override { return {}; }
-  void SetStatusText(const CefString&) override {}
-  CefString GetMimeType() override { return FMimeType; }
-  void SetMimeType(const CefString& type) override { FMimeType = type; }
-  int FStatus = 0;
-  CefString FMimeType;
-};
-
-class Callback : public CefCallback {
- public:
-  void Continue() override {}
-  void Cancel() override {}
-};
-
 // The entries of a folder of the tree as the handler lists them.
 QList<TFileSchemePages::TEntry> EntriesOf(const std::string& folder) {
   QList<TFileSchemePages::TEntry> entries;
@@ -256,14 +226,14 @@ void ServeInTree(const QString& address, int chunk) {
   }
 
   CefRefPtr<TFileScheme> handler(new TFileScheme);
-  CefRefPtr<Callback> callback(new Callback);
-  handler->ProcessRequest(new Request(address), callback);
-  CefRefPtr<Response> response(new Response);
+  CefRefPtr<TestCallback> callback(new TestCallback);
+  handler->ProcessRequest(new TestRequest(address), callback);
+  CefRefPtr<TestResponse> response(new TestResponse);
   int64_t length = -2;
   CefString redirect;
   handler->GetResponseHeaders(response, length, redirect);
-  CHECK(response->FStatus == 200 || response->FStatus == 404, address);
-  CHECK(mapped || response->FStatus == 404, address);
+  CHECK(response->GetStatus() == 200 || response->GetStatus() == 404, address);
+  CHECK(mapped || response->GetStatus() == 404, address);
   std::string body;
   std::vector<char> buffer(static_cast<size_t>(chunk));
   int n = 0;
@@ -273,10 +243,10 @@ void ServeInTree(const QString& address, int chunk) {
     CHECK(body.size() <= 1u << 20, address);
   }
   CHECK(length == qint64(body.size()), address);
-  if (response->FMimeType != u"text/html") return;
+  if (response->GetMimeType() != u"text/html") return;
   const QString html = QString::fromUtf8(body);
   struct stat st {};
-  if (response->FStatus == 200 && ::stat(QFile::encodeName(place.Local).constData(), &st) == 0 &&
+  if (response->GetStatus() == 200 && ::stat(QFile::encodeName(place.Local).constData(), &st) == 0 &&
       S_ISDIR(st.st_mode)) {
     // The handler sorts; compare in its order by looking each shown name up.
     QList<TFileSchemePages::TEntry> inFolder = EntriesOf(QFile::encodeName(place.Local).toStdString());
@@ -293,7 +263,7 @@ void ServeInTree(const QString& address, int chunk) {
     }
     CHECK(inFolder.isEmpty(), inFolder.first().Name);
     CheckListing(html, place.UrlPath, shown);
-  } else if (response->FStatus == 404) {
+  } else if (response->GetStatus() == 404) {
     CheckPage(html);
     CHECK(html.contains(address.left(200).toHtmlEscaped()), address);
   }

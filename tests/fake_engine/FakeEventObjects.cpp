@@ -1,5 +1,6 @@
 #include "FakeEventObjects.h"
 
+#include "EngineListValue.h"
 #include "FakeEngine.h"
 #include "FakeEngineState.h"
 
@@ -128,63 +129,21 @@ void FakeCertificateCallback::Continue(bool allow) {
   Log(QStringLiteral("Continue(%1)").arg(allow ? 1 : 0));
 }
 
-// --- FakeListValue ------------------------------------------------------------------------------
-
-bool FakeListValue::SetSize(size_t size) {
-  while (size_t(Values.size()) > size) Values.removeLast();
-  while (size_t(Values.size()) < size) Values.append(QVariant());
-  return true;
-}
-
-cef_value_type_t FakeListValue::GetType(size_t index) {
-  if (!InRange(index)) return VTYPE_INVALID;
-  switch (Values[qsizetype(index)].typeId()) {
-    case QMetaType::UnknownType: return VTYPE_NULL;
-    case QMetaType::Bool: return VTYPE_BOOL;
-    case QMetaType::Int: return VTYPE_INT;
-    case QMetaType::Double: return VTYPE_DOUBLE;
-    case QMetaType::QString: return VTYPE_STRING;
-    default: return VTYPE_INVALID;
-  }
-}
-
-CefString FakeListValue::GetString(size_t index) {
-  Log(QStringLiteral("GetString(%1)").arg(index));
-  // Like the engine: text only for a string item, empty otherwise.
-  if (GetType(index) != VTYPE_STRING) return {};
-  return toCef(Values[qsizetype(index)].toString());
-}
-
-bool FakeListValue::SetString(size_t index, const CefString& value) {
-  if (!InRange(index)) SetSize(index + 1);
-  Values[qsizetype(index)] = toQt(value);
-  return true;
-}
-
-int FakeListValue::GetInt(size_t index) {
-  return GetType(index) == VTYPE_INT ? Values[qsizetype(index)].toInt() : 0;
-}
-
-bool FakeListValue::SetInt(size_t index, int value) {
-  if (!InRange(index)) SetSize(index + 1);
-  Values[qsizetype(index)] = value;
-  return true;
-}
-
-bool FakeListValue::GetBool(size_t index) {
-  return GetType(index) == VTYPE_BOOL && Values[qsizetype(index)].toBool();
-}
-
-bool FakeListValue::SetBool(size_t index, bool value) {
-  if (!InRange(index)) SetSize(index + 1);
-  Values[qsizetype(index)] = value;
-  return true;
-}
-
 // --- FakeProcessMessage -------------------------------------------------------------------------
 
-FakeProcessMessage::FakeProcessMessage(const QString& name, QVariantList arguments)
-    : Name(name), Arguments(new FakeListValue(std::move(arguments))) {}
+FakeProcessMessage::FakeProcessMessage(const QString& name, const QVariantList& arguments)
+    : Name(name), Arguments(new EngineListValue) {
+  Arguments->SetSize(size_t(arguments.size()));
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QVariant& value = arguments[i];
+    switch (value.typeId()) {
+      case QMetaType::UnknownType: break;  // stays null
+      case QMetaType::Bool: Arguments->SetBool(size_t(i), value.toBool()); break;
+      case QMetaType::Int: Arguments->SetInt(size_t(i), value.toInt()); break;
+      default: Arguments->SetString(size_t(i), toCef(value.toString()));
+    }
+  }
+}
 
 CefString FakeProcessMessage::GetName() {
   Log(QStringLiteral("GetName"));

@@ -121,36 +121,15 @@ class FakeCertificateCallback : public CefAllowCertificateErrorCallback {
   std::vector<bool> Answers;
 };
 
-class FakeListValue : public CefListValue {
- public:
-  explicit FakeListValue(QVariantList values = {}) : Values(std::move(values)) {}
-
-  bool IsValid() override { return true; }
-  size_t GetSize() override { return size_t(Values.size()); }
-  bool SetSize(size_t size) override;
-  cef_value_type_t GetType(size_t index) override;
-  CefString GetString(size_t index) override;
-  bool SetString(size_t index, const CefString& value) override;
-  int GetInt(size_t index) override;
-  bool SetInt(size_t index, int value) override;
-  bool GetBool(size_t index) override;
-  bool SetBool(size_t index, bool value) override;
-
-  // A null QVariant stands for a null value; strings, ints and bools for themselves.
-  QVariantList Values;
-
- private:
-  bool InRange(size_t index) const { return index < size_t(Values.size()); }
-};
-
+// Its arguments are the real engine's list: strings, ints, bools, and null for a null QVariant.
 class FakeProcessMessage : public CefProcessMessage {
  public:
-  FakeProcessMessage(const QString& name, QVariantList arguments = {});
+  FakeProcessMessage(const QString& name, const QVariantList& arguments = {});
 
   bool IsValid() override { return true; }
   CefString GetName() override;
   CefRefPtr<CefListValue> GetArgumentList() override;
 
   QString Name;
-  CefRefPtr<FakeListValue> Arguments;
+  CefRefPtr<CefListValue> Arguments;
 };

@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QWidget>
 
 #include "E2eEnvironment.h"
+#include "EngineString.h"
 #include "app/CefLib.h"
 #include "app/CefWrappers.h"
 #include "app/Quessel.h"
@@ -39,6 +41,21 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QTest::qWait(5);
   }
   return true;
+}
+
+CefWindowInfo InfoFilling(QWidget& parent) {
+  CefWindowInfo info;
+  info.parent_window = &parent;
+  info.width = parent.width();
+  info.height = parent.height();
+  return info;
+}
+
+CefRefPtr<CefBrowser> CreateBrowserIn(QWidget& parent, CefRefPtr<CefClient> client,
+                                      const QString& url) {
+  CefWindowInfo info = InfoFilling(parent);
+  info.style = WS_CHILD | WS_VISIBLE;
+  return CefBrowserHostCreateBrowserSync(info, client, toCef(url), CefBrowserSettings());
 }
 
 int RunEngineTest(int argc, char** argv, const std::function<int(int, char**)>& tests) {

@@ -17,9 +17,8 @@
 #include "E2eEnvironment.h"
 #include "FixtureServer.h"
 #include "ListeningSockets.h"
+#include "PortalRunTest.h"
 #include "QuesselRun.h"
-#include "WindowManager.h"
-#include "X11Session.h"
 
 namespace {
 
@@ -27,27 +26,16 @@ const QString kLoginPath = QStringLiteral("/tulma/barex/Login.aspx");
 
 }  // namespace
 
-class TestDevTools : public QObject {
+class TestDevTools : public PortalRunTest {
   Q_OBJECT
-
- private:
-  X11Session FDisplay;
-  WindowManager FWindowManager;
-  FixtureServer FPortal;
-  std::unique_ptr<QuesselRun> FRun;
 
  private slots:
   void initTestCase() {
-    const QString problem = E2e::displayProblem();
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QString error;
-    QVERIFY2(FWindowManager.ensure(FDisplay, &error), qPrintable(error));
-    QVERIFY(FPortal.listen());
+    QVERIFY2(prepareStage(&error), qPrintable(error));
     FPortal.route(kLoginPath, FixtureRoute::html("<!DOCTYPE html><title>Login</title><form><input name=user></form>"));
 
-    FRun = std::make_unique<QuesselRun>(QStringLiteral("devtools"));
-    FRun->mapHostsTo(FPortal.port());
-    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
+    QVERIFY2(startRun(QStringLiteral("devtools")), qPrintable(FRun->errorString()));
     QVERIFY2(FRun->waitForDevTools(45000), qPrintable(FRun->errorString() + "\n" + FRun->output()));
     // Ready once the portal page is among the protocol's targets.
     CdpClient page;

@@ -34,6 +34,14 @@ constexpr int kTimeoutMs = 20000;
 
 
 
+// Shows `pane` at a docked DevTools pane's size; the window info of a child filling it.
+CefWindowInfo showPane(QWidget& pane) {
+  pane.resize(600, 200);
+  const CefWindowInfo info = InfoFilling(pane);
+  pane.show();
+  return info;
+}
+
 QWebEngineView* viewOf(CefRefPtr<CefBrowser> browser) {
   return static_cast<QWebEngineView*>(
       static_cast<QWidget*>(browser->GetHost()->GetWindowHandle()));
@@ -67,12 +75,7 @@ class TestEngine : public QObject {
   QString LocalUrl(const QString& name) const { return QStringLiteral("local://c") + FFiles.filePath(name); }
 
   CefRefPtr<CefBrowser> NewBrowser(CefRefPtr<EngineTestClient> client, const QString& url = {}) {
-    CefWindowInfo info;
-    info.parent_window = &FWindow;
-    info.style = WS_CHILD | WS_VISIBLE;
-    info.width = FWindow.width();
-    info.height = FWindow.height();
-    return CefBrowserHostCreateBrowserSync(info, client, toCef(url), CefBrowserSettings());
+    return CreateBrowserIn(FWindow, client, url);
   }
 
   QString TitleEvent(CefRefPtr<CefBrowser> browser, const QString& title) const {
@@ -400,12 +403,7 @@ class TestEngine : public QObject {
     QVERIFY(Load(Url("/quiet.html")));
     QVERIFY(OpenAndCloseMenuAt(QPoint(600, 50), 5));
     QWidget pane;
-    pane.resize(600, 200);
-    pane.show();
-    CefWindowInfo info;
-    info.parent_window = &pane;
-    info.width = 600;
-    info.height = 200;
+    const CefWindowInfo info = showPane(pane);
     const CefPoint quiet{50, 50};
     FBrowser->GetHost()->ShowDevTools(info, new EngineTestClient, CefBrowserSettings(), &quiet);
     QTest::qWait(500);
@@ -470,12 +468,7 @@ class TestEngine : public QObject {
 
   void devToolsOpenInTheGivenPane() {
     QWidget pane;
-    pane.resize(600, 200);
-    pane.show();
-    CefWindowInfo info;
-    info.parent_window = &pane;
-    info.width = 600;
-    info.height = 200;
+    CefWindowInfo info = showPane(pane);
     info.window_name = u"DevTools";
     CefRefPtr<EngineTestClient> toolsClient = new EngineTestClient;
     FBrowser->GetHost()->ShowDevTools(info, toolsClient, CefBrowserSettings(), nullptr);

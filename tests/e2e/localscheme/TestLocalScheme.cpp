@@ -4,15 +4,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 #include <QWidget>
 
 #include <atomic>
@@ -26,6 +23,7 @@
 #include "FixtureServer.h"
 #include "app/CefWrappers.h"
 #include "cef_client.h"
+#include "tests/support/LocalSchemeFixture.h"
 
 namespace {
 
@@ -63,24 +61,6 @@ class TextVisitor : public CefStringVisitor {
   QString Text;
   bool Done = false;
 };
-
-// "local://c" + the path with every segment escaped.
-QString LocalUrl(const QString& path) {
-  QString url = QStringLiteral("local://c");
-  for (const QString& segment : path.split(u'/', Qt::SkipEmptyParts))
-    url += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segment));
-  return url;
-}
-
-qint64 ResidentKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  static const QRegularExpression vmRss(QStringLiteral("^VmRSS:\\s+(\\d+) kB"),
-                                        QRegularExpression::MultilineOption);
-  const auto match = vmRss.match(QString::fromLatin1(status.readAll()));
-  return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
 
 // How far this process has read the file at `path`; -1 when it has the file open nowhere.
 qint64 ReadPosition(const QString& path) {
@@ -157,12 +137,7 @@ class TestLocalScheme : public QObject {
 
   QString Local(const QString& name) const { return LocalUrl(FFiles.filePath(name)); }
 
-  void Write(const QString& name, const QByteArray& bytes) {
-    QVERIFY(QDir().mkpath(QFileInfo(FFiles.filePath(name)).path()));
-    QFile f(FFiles.filePath(name));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-  }
+  void Write(const QString& name, const QByteArray& bytes) { WriteFixtureFile(FFiles.filePath(name), bytes); }
 
   // Navigates the browser as the program does, and waits for the main frame's load end.
   bool Load(const QString& url) {
@@ -273,12 +248,7 @@ class TestLocalScheme : public QObject {
     FWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&FWindow));
     FClient = new Client;
-    CefWindowInfo info;
-    info.parent_window = &FWindow;
-    info.style = WS_CHILD | WS_VISIBLE;
-    info.width = FWindow.width();
-    info.height = FWindow.height();
-    FBrowser = CefBrowserHostCreateBrowserSync(info, FClient, u"", CefBrowserSettings());
+    FBrowser = CreateBrowserIn(FWindow, FClient);
     QVERIFY(FBrowser);
   }
 

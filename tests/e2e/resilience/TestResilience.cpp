@@ -16,9 +16,8 @@
 #include "CdpClient.h"
 #include "E2eEnvironment.h"
 #include "FixtureServer.h"
+#include "PortalRunTest.h"
 #include "QuesselRun.h"
-#include "WindowManager.h"
-#include "X11Session.h"
 
 namespace {
 
@@ -59,14 +58,10 @@ int CountLines(const QString& text, const QString& line) {
 
 }  // namespace
 
-class TestResilience : public QObject {
+class TestResilience : public PortalRunTest {
   Q_OBJECT
 
  private:
-  X11Session FDisplay;
-  WindowManager FWindowManager;
-  FixtureServer FPortal;
-  std::unique_ptr<QuesselRun> FRun;
   CdpClient FPage;
 
   int requests(const QString& path) const { return int(FPortal.requestsFor(path).size()); }
@@ -93,23 +88,15 @@ class TestResilience : public QObject {
 
   QString diagnosis() const { return FRun ? QStringLiteral("\n--- quessel output ---\n") + FRun->output() : QString(); }
 
-  QList<xcb_window_t> windowsOf(const QuesselRun& run) { return FDisplay.clientWindowsOf(run.processes()); }
-
  private slots:
   void initTestCase() {
-    const QString problem = E2e::displayProblem();
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QString error;
-    QVERIFY2(FDisplay.isConnected(), "cannot connect to the X display");
-    QVERIFY2(FWindowManager.ensure(FDisplay, &error), qPrintable(error));
-    QVERIFY2(FPortal.listen(), qPrintable(FPortal.errorString()));
+    QVERIFY2(prepareStage(&error), qPrintable(error));
     FPortal.route(kLoginPath, FixtureRoute::html(kPage));
     FPortal.route(kOtherPath, FixtureRoute::html(kPage));
     FPortal.route(kPopupPath, FixtureRoute::html(kPage));
 
-    FRun = std::make_unique<QuesselRun>(QStringLiteral("resilience"));
-    FRun->mapHostsTo(FPortal.port());
-    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
+    QVERIFY2(startRun(QStringLiteral("resilience")), qPrintable(FRun->errorString()));
     QVERIFY2(FRun->waitForDevTools(kStartMs), qPrintable(FRun->errorString() + diagnosis()));
     QString why;
     QVERIFY2(pageAnswers(kLoginPath, &why), qPrintable(why + diagnosis()));

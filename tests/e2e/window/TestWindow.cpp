@@ -10,9 +10,8 @@
 #include "CdpClient.h"
 #include "E2eEnvironment.h"
 #include "FixtureServer.h"
+#include "PortalRunTest.h"
 #include "QuesselRun.h"
-#include "WindowManager.h"
-#include "X11Session.h"
 
 namespace {
 
@@ -33,19 +32,12 @@ constexpr int kSettleMs = 10000;
 
 }  // namespace
 
-class TestWindow : public QObject {
+class TestWindow : public PortalRunTest {
   Q_OBJECT
 
  private:
-  X11Session FDisplay;
-  WindowManager FWindowManager;
-  FixtureServer FPortal;
-  std::unique_ptr<QuesselRun> FRun;
   xcb_window_t FWindow = 0;
   CdpClient FPage;
-
-  // The run's windows among the window manager's top-level windows.
-  QList<xcb_window_t> windowsOf(QuesselRun& run) { return FDisplay.clientWindowsOf(run.processes()); }
 
   bool waitForWindow(QuesselRun& run, xcb_window_t* window) {
     const bool found = QTest::qWaitFor(
@@ -76,17 +68,11 @@ class TestWindow : public QObject {
 
  private slots:
   void initTestCase() {
-    const QString problem = E2e::displayProblem();
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QVERIFY2(FDisplay.isConnected(), "cannot connect to the X display");
     QString error;
-    QVERIFY2(FWindowManager.ensure(FDisplay, &error), qPrintable(error));
-    QVERIFY2(FPortal.listen(), qPrintable(FPortal.errorString()));
+    QVERIFY2(prepareStage(&error), qPrintable(error));
     FPortal.route(kLoginPath, FixtureRoute::html(kLoginPage));
 
-    FRun = std::make_unique<QuesselRun>(QStringLiteral("window"));
-    FRun->mapHostsTo(FPortal.port());
-    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
+    QVERIFY2(startRun(QStringLiteral("window")), qPrintable(FRun->errorString()));
   }
 
   void opensOneMaximizedWindowCaptionedQuessel() {

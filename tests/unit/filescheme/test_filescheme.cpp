@@ -20,42 +20,10 @@
 
 #include "components/TFileScheme.h"
 #include "components/TFileSchemeFactory.h"
+#include "tests/support/LocalSchemeFixture.h"
+#include "tests/support/SchemeRequestStandIns.h"
 
 namespace {
-
-class TestRequest : public CefRequest {
- public:
-  explicit TestRequest(const QString& url) : FUrl(url.toStdU16String()) {}
-  bool IsReadOnly() override { return true; }
-  CefString GetURL() override { return FUrl; }
-  void SetURL(const CefString& url) override { FUrl = url; }
-  CefString GetMethod() override { return u"GET"; }
-  cef_resource_type_t GetResourceType() override { return RT_MAIN_FRAME; }
-
- private:
-  CefString FUrl;
-};
-
-class TestResponse : public CefResponse {
- public:
-  int GetStatus() override { return FStatus; }
-  void SetStatus(int status) override { FStatus = status; }
-  CefString GetStatusText() override { return FStatusText; }
-  void SetStatusText(const CefString& text) override { FStatusText = text; }
-  CefString GetMimeType() override { return FMimeType; }
-  void SetMimeType(const CefString& type) override { FMimeType = type; }
-
- private:
-  int FStatus = 0;
-  CefString FStatusText, FMimeType;
-};
-
-class TestCallback : public CefCallback {
- public:
-  void Continue() override { ++continues; }
-  void Cancel() override { ++cancels; }
-  std::atomic<int> continues{0}, cancels{0};
-};
 
 struct Reply {
   bool accepted = false;
@@ -101,26 +69,6 @@ Reply Fetch(CefRefPtr<CefResourceHandler> handler, const QString& url, int chunk
 
 Reply Fetch(const QString& url, int chunk = 64 * 1024) {
   return Fetch(new TFileScheme, url, chunk);
-}
-
-// "local://c" + the path with every segment escaped.
-QString UrlOf(const QString& path, const QString& host = QStringLiteral("c")) {
-  QString url = QStringLiteral("local://") + host;
-  for (const QString& segment : path.split(u'/', Qt::SkipEmptyParts))
-    url += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segment));
-  if (path.endsWith(u'/'))
-    url += u'/';
-  return url;
-}
-
-qint64 ResidentKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  const QRegularExpression vmRss(QStringLiteral("^VmRSS:\\s+(\\d+) kB"),
-                                 QRegularExpression::MultilineOption);
-  const auto match = vmRss.match(QString::fromLatin1(status.readAll()));
-  return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
 int OpenDescriptors() {
@@ -177,11 +125,7 @@ class TestFileScheme : public QObject {
   const QDateTime FStamp{QDate(2001, 2, 3), QTime(4, 5, 6)};
 
   void Write(const QString& relative, const QByteArray& bytes) {
-    const QString path = FRoot + u'/' + relative;
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(f.write(bytes), bytes.size());
+    WriteFixtureFile(FRoot + u'/' + relative, bytes);
   }
   QByteArray Content(const QString& relative) {
     QFile f(FRoot + u'/' + relative);
@@ -189,7 +133,7 @@ class TestFileScheme : public QObject {
   }
   QString Url(const QString& pattern) {
     QString url = pattern;
-    return url.replace(QStringLiteral("{root}"), UrlOf(FRoot).mid(int(strlen("local://c"))));
+    return url.replace(QStringLiteral("{root}"), LocalUrl(FRoot).mid(int(strlen("local://c"))));
   }
   void CheckNotFound(const Reply& r) {
     QVERIFY(r.accepted);
@@ -312,7 +256,7 @@ class TestFileScheme : public QObject {
   void mimeType() {
     QFETCH(QString, name);
     QFETCH(QString, type);
-    const Reply r = Fetch(UrlOf(FRoot + u'/' + name));
+    const Reply r = Fetch(LocalUrl(FRoot + u'/' + name));
     QCOMPARE(r.status, 200);
     QCOMPARE(r.mimeType, type);
     QCOMPARE(r.body, Content(name));  // the content sniffing did not eat the first bytes
@@ -332,7 +276,7 @@ class TestFileScheme : public QObject {
     for (int i = 0; i < 100'000; ++i)
       bytes.append(char((i * 7919) >> 3));
     Write(QStringLiteral("chunks.bin"), bytes);
-    const Reply r = Fetch(UrlOf(FRoot + QStringLiteral("/chunks.bin")), chunk);
+    const Reply r = Fetch(LocalUrl(FRoot + QStringLiteral("/chunks.bin")), chunk);
     QVERIFY(!r.chunkTooLarge);
     QCOMPARE(r.length, bytes.size());
     QCOMPARE(r.body, bytes);
@@ -351,7 +295,7 @@ class TestFileScheme : public QObject {
       QVERIFY(f.setFileTime(FStamp, QFileDevice::FileModificationTime));
     }
 
-    const Reply r = Fetch(UrlOf(FRoot + QStringLiteral("/order/")));
+    const Reply r = Fetch(LocalUrl(FRoot + QStringLiteral("/order/")));
     QCOMPARE(r.status, 200);
     QCOMPARE(r.mimeType, QStringLiteral("text/html"));
     const QList<Row> rows = ListingRows(r.body);
@@ -390,7 +334,7 @@ class TestFileScheme : public QObject {
     QVERIFY(QDir().mkpath(FRoot + u'/' + folder + QStringLiteral("/<sub>")));
     Write(folder + QStringLiteral("/<sub>/inner.txt"), "inner");
 
-    const QString base = UrlOf(FRoot + u'/' + folder) + folderUrlEnd;
+    const QString base = LocalUrl(FRoot + u'/' + folder) + folderUrlEnd;
     const Reply r = Fetch(base);
     QCOMPARE(r.status, 200);
     const QString html = QString::fromUtf8(r.body);
@@ -413,7 +357,7 @@ class TestFileScheme : public QObject {
       const Reply linked = Fetch(target);
       QVERIFY2(linked.status == 200, qPrintable(row.name + " -> " + target));
       if (row.name == QStringLiteral("Parent folder")) {
-        QCOMPARE(target, UrlOf(FRoot + u'/'));
+        QCOMPARE(target, LocalUrl(FRoot + u'/'));
       } else if (row.name.endsWith(u'/')) {
         QVERIFY(linked.body.contains("inner.txt"));
       } else {
@@ -461,7 +405,7 @@ class TestFileScheme : public QObject {
       denied = fd < 0 || ::access(QFile::encodeName(local).constData(), folder ? R_OK | X_OK : R_OK) != 0;
       if (fd >= 0)
         ::close(fd);
-      r = Fetch(UrlOf(local));
+      r = Fetch(LocalUrl(local));
     });
     worker.join();
     ::chmod(QFile::encodeName(local).constData(), 0700);
@@ -484,12 +428,12 @@ class TestFileScheme : public QObject {
         QCOMPARE(f.write("MARK5678", 8), 8);
       }
     }
-    Fetch(UrlOf(FRoot + QStringLiteral("/hello.txt")));  // the MIME database is loaded once
+    Fetch(LocalUrl(FRoot + QStringLiteral("/hello.txt")));  // the MIME database is loaded once
 
     const qint64 before = ResidentKiB();
     CefRefPtr<TFileScheme> handler(new TFileScheme);
     CefRefPtr<TestCallback> callback(new TestCallback);
-    QVERIFY(handler->ProcessRequest(new TestRequest(UrlOf(path)), callback));
+    QVERIFY(handler->ProcessRequest(new TestRequest(LocalUrl(path)), callback));
     CefRefPtr<TestResponse> response(new TestResponse);
     int64_t length = 0;
     CefString redirect;
@@ -535,7 +479,7 @@ class TestFileScheme : public QObject {
     const int idle = OpenDescriptors();
     CefRefPtr<TFileScheme> handler(new TFileScheme);
     CefRefPtr<TestCallback> callback(new TestCallback);
-    QVERIFY(handler->ProcessRequest(new TestRequest(UrlOf(FRoot + QStringLiteral("/closing.bin"))),
+    QVERIFY(handler->ProcessRequest(new TestRequest(LocalUrl(FRoot + QStringLiteral("/closing.bin"))),
                                     callback));
     char buffer[4096];
     int n = 0;
@@ -554,7 +498,7 @@ class TestFileScheme : public QObject {
 
   void factoryMakesIndependentHandlers() {
     CefRefPtr<CefSchemeHandlerFactory> factory(new TFileSchemeFactory);
-    const QString url = UrlOf(FRoot + QStringLiteral("/hello.txt"));
+    const QString url = LocalUrl(FRoot + QStringLiteral("/hello.txt"));
     CefRefPtr<CefResourceHandler> first =
         factory->Create(nullptr, nullptr, u"local", new TestRequest(url));
     CefRefPtr<CefResourceHandler> second =
@@ -569,7 +513,7 @@ class TestFileScheme : public QObject {
     int n = 0;
     QVERIFY(first->ReadResponse(head, sizeof head, n, callback));
     QCOMPARE(QByteArray(head, n), QByteArray("Hello"));
-    const Reply other = Fetch(second, UrlOf(FRoot + QStringLiteral("/nothing")));
+    const Reply other = Fetch(second, LocalUrl(FRoot + QStringLiteral("/nothing")));
     QCOMPARE(other.status, 404);
     char tail[64];
     QVERIFY(first->ReadResponse(tail, sizeof tail, n, callback));
@@ -580,10 +524,10 @@ class TestFileScheme : public QObject {
   void servesFromManyThreadsAtOnce() {
     CefRefPtr<CefSchemeHandlerFactory> factory(new TFileSchemeFactory);
     const QList<QPair<QString, QByteArray>> targets{
-        {UrlOf(FRoot + QStringLiteral("/hello.txt")), Content(QStringLiteral("hello.txt"))},
-        {UrlOf(FRoot + QStringLiteral("/sub/deeper/nested.txt")),
+        {LocalUrl(FRoot + QStringLiteral("/hello.txt")), Content(QStringLiteral("hello.txt"))},
+        {LocalUrl(FRoot + QStringLiteral("/sub/deeper/nested.txt")),
          Content(QStringLiteral("sub/deeper/nested.txt"))},
-        {UrlOf(FRoot + QStringLiteral("/image.png")), Content(QStringLiteral("image.png"))}};
+        {LocalUrl(FRoot + QStringLiteral("/image.png")), Content(QStringLiteral("image.png"))}};
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -595,7 +539,7 @@ class TestFileScheme : public QObject {
           if (r.status != 200 || r.body != target.second)
             ++wrong;
           const Reply listing = Fetch(factory->Create(nullptr, nullptr, u"local", nullptr),
-                                      UrlOf(FRoot + QStringLiteral("/sub/")), 64);
+                                      LocalUrl(FRoot + QStringLiteral("/sub/")), 64);
           if (!listing.body.contains("deeper/"))
             ++wrong;
         }
