@@ -9,8 +9,10 @@
 
 namespace {
 
-// The live commands. One connection serves them all: the event loop goes idle on every wake-up
-// (a hundred times a second with the work pump), and one slot call is cheaper than one each.
+// The live commands that have an update rule: only those have anything to do when the
+// application goes idle. One connection serves them all: the event loop goes idle on every
+// wake-up (a hundred times a second with the work pump), and one slot call is cheaper than one
+// each.
 QList<TAction*>& LiveActions() {
   static QList<TAction*> actions;
   return actions;
@@ -27,10 +29,21 @@ TAction::TAction(const QString& caption, QObject* parent) : QAction(caption, par
     hooked = dispatcher;
     connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, &TAction::IdleAll);
   }
-  LiveActions().append(this);
 }
 
 TAction::~TAction() { LiveActions().removeOne(this); }
+
+void TAction::connectNotify(const QMetaMethod& signal) {
+  if (signal == QMetaMethod::fromSignal(&TAction::OnUpdate) && !LiveActions().contains(this))
+    LiveActions().append(this);
+}
+
+void TAction::disconnectNotify(const QMetaMethod& signal) {
+  // An invalid signal: everything was disconnected at once.
+  if ((!signal.isValid() || signal == QMetaMethod::fromSignal(&TAction::OnUpdate)) &&
+      !isSignalConnected(QMetaMethod::fromSignal(&TAction::OnUpdate)))
+    LiveActions().removeOne(this);
+}
 
 void TAction::IdleAll() {
   // By index: an update rule may destroy a command.

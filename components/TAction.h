@@ -34,6 +34,11 @@ class TAction : public QAction {
   void OnUpdate(QObject* Sender);
   void OnExecute(QObject* Sender);
 
+ protected:
+  // Keep the idle hook to the commands that have an update rule.
+  void connectNotify(const QMetaMethod& signal) override;
+  void disconnectNotify(const QMetaMethod& signal) override;
+
  private:
   void Triggered();
   void Idle();

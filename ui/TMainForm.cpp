@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -21,6 +22,14 @@
 #include "quessel_config.h"
 
 namespace {
+
+// The dialog's folder model watches the folders it lists through an inotify descriptor, which the
+// main loop then polls on every wake-up (a hundred a second with the work pump) even while the
+// dialog is hidden: it watches only what it lists while open.
+void WatchFolder(QFileDialog* dialog, bool watch) {
+  if (auto* model = dialog->findChild<QFileSystemModel*>())
+    model->setOption(QFileSystemModel::DontWatchForChanges, !watch);
+}
 
 TMainForm* GMainForm = nullptr;
 
@@ -103,6 +112,8 @@ void TMainForm::CreateComponents() {
   // Overwriting is confirmed (Qt's default); there is no read-only check box to hide.
   SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
   SaveDialog->setSizeGripEnabled(true);
+  SaveDialog->installEventFilter(this);
+  WatchFolder(SaveDialog, false);
 
   CreateToolbar();
 
@@ -262,6 +273,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       edAddressKeyPress(edAddress, Key);
       if (Key.isNull()) return true;
     }
+  } else if (watched == SaveDialog &&
+             (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+    WatchFolder(SaveDialog, event->type() == QEvent::Show);
   }
   return QMainWindow::eventFilter(watched, event);
 }

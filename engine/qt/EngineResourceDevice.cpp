@@ -8,7 +8,10 @@
 #include "EngineResourceCallback.h"
 
 namespace {
-constexpr int kPieceSize = 64 * 1024;
+// Large pieces keep the handler calls and the main thread's turns few; the read-ahead lets the
+// I/O thread go on while the main thread reads the next ones.
+constexpr int kPieceSize = 256 * 1024;
+constexpr qint64 kReadAhead = 1024 * 1024;
 }  // namespace
 
 EngineResourceDevice::EngineResourceDevice(CefRefPtr<CefResourceHandler> handler)
@@ -22,6 +25,9 @@ EngineResourceDevice::EngineResourceDevice(CefRefPtr<CefResourceHandler> handler
       [self] {
         if (self) self->End();
       });
+  // Start reading before Qt WebEngine asks, so its first read finds bytes.
+  std::lock_guard l(FLock);
+  RequestFillLocked();
 }
 
 EngineResourceDevice::~EngineResourceDevice() {
@@ -32,29 +38,41 @@ EngineResourceDevice::~EngineResourceDevice() {
 
 bool EngineResourceDevice::atEnd() const {
   std::lock_guard l(FLock);
-  return FEnded && FBuffer.isEmpty();
+  return FEnded && FBuffered == 0;
 }
 
 qint64 EngineResourceDevice::bytesAvailable() const {
   std::lock_guard l(FLock);
-  return FBuffer.size() + QIODevice::bytesAvailable();
+  return FBuffered + QIODevice::bytesAvailable();
 }
 
 qint64 EngineResourceDevice::readData(char* data, qint64 maxSize) {
   std::lock_guard l(FLock);
-  const qint64 n = std::min<qint64>(maxSize, FBuffer.size());
-  if (n > 0) {
-    std::memcpy(data, FBuffer.constData(), size_t(n));
-    FBuffer.remove(0, n);
+  qint64 n = 0;
+  while (n < maxSize && !FPieces.empty()) {
+    const QByteArray& piece = FPieces.front();
+    const qint64 part = std::min<qint64>(maxSize - n, piece.size() - FOffset);
+    std::memcpy(data + n, piece.constData() + FOffset, size_t(part));
+    n += part;
+    FOffset += part;
+    if (FOffset == piece.size()) {
+      FPieces.pop_front();
+      FOffset = 0;
+    }
   }
+  FBuffered -= n;
   // Qt WebEngine 6.4 finishes a sequential body only on -1; after 0 it waits for readyRead.
   if (n == 0 && FEnded) return -1;
-  if (FBuffer.isEmpty() && !FEnded && !FFilling) {
-    // Ask ahead. The device outlives every read, so it may be the context of the call.
-    FFilling = true;
-    QMetaObject::invokeMethod(this, &EngineResourceDevice::Fill, Qt::QueuedConnection);
-  }
+  FWaiting = n == 0;
+  if (FBuffered < kReadAhead / 2) RequestFillLocked();
   return n;
+}
+
+void EngineResourceDevice::RequestFillLocked() {
+  if (FEnded || FFilling) return;
+  FFilling = true;
+  // The device outlives every read, so it may be the context of the call.
+  QMetaObject::invokeMethod(this, &EngineResourceDevice::Fill, Qt::QueuedConnection);
 }
 
 void EngineResourceDevice::Fill() {
@@ -62,6 +80,7 @@ void EngineResourceDevice::Fill() {
     std::lock_guard l(FLock);
     if (FEnded) return;
   }
+  // The handler writes straight into the piece that the reader later copies out of.
   QByteArray piece(kPieceSize, Qt::Uninitialized);
   int bytesRead = 0;
   const bool more = FHandler->ReadResponse(piece.data(), kPieceSize, bytesRead, FCallback);
@@ -70,12 +89,19 @@ void EngineResourceDevice::Fill() {
     return;
   }
   if (bytesRead <= 0) return;  // the callback calls again
+  piece.truncate(std::min(bytesRead, kPieceSize));
+  bool wake = false;
   {
     std::lock_guard l(FLock);
-    FBuffer.append(piece.constData(), std::min(bytesRead, kPieceSize));
+    FBuffered += piece.size();
+    FPieces.push_back(std::move(piece));
+    wake = FWaiting;
+    FWaiting = false;
     FFilling = false;
+    // One piece a turn keeps the main thread's other work going between pieces.
+    if (FBuffered < kReadAhead) RequestFillLocked();
   }
-  emit readyRead();
+  if (wake) emit readyRead();
 }
 
 void EngineResourceDevice::End() {
@@ -84,6 +110,7 @@ void EngineResourceDevice::End() {
     if (FEnded) return;
     FEnded = true;
     FFilling = false;
+    FWaiting = false;
   }
   emit readyRead();
 }

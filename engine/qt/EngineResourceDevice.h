@@ -1,10 +1,12 @@
 // The body of a response, read from the resource handler piece by piece as Qt WebEngine asks
 // for it, so that a large file is never held in memory whole. Qt WebEngine reads the device on
-// its I/O thread; the handler is only ever called on the main thread, which fills a small
-// buffer that the I/O thread drains. The device lives on the main thread and is deleted there
-// once Qt WebEngine has let go of the request, so the I/O thread never sees it deleted.
+// its I/O thread; the handler is only ever called on the main thread, which keeps a bounded
+// read-ahead filled that the I/O thread drains, so a read seldom has to wait for the main
+// thread. The device lives on the main thread and is deleted there once Qt WebEngine has let
+// go of the request, so the I/O thread never sees it deleted.
 #pragma once
 
+#include <deque>
 #include <mutex>
 
 #include <QByteArray>
@@ -28,14 +30,19 @@ class EngineResourceDevice : public QIODevice {
   qint64 writeData(const char*, qint64) override { return -1; }
 
  private:
-  // Main thread: the next piece from the handler, unless one is on its way.
+  // Main thread: the next piece from the handler; asks again while the read-ahead is short.
   void Fill();
   void End();
+  // With the lock held: asks the main thread for more unless it is already on its way.
+  void RequestFillLocked();
 
   CefRefPtr<CefResourceHandler> FHandler;  // main thread only
   CefRefPtr<CefCallback> FCallback;
   mutable std::mutex FLock;  // guards what follows
-  QByteArray FBuffer;
-  bool FFilling = false;  // a piece has been asked for and has not arrived
+  std::deque<QByteArray> FPieces;  // filled pieces, oldest first
+  qsizetype FOffset = 0;           // bytes of the first piece already read
+  qint64 FBuffered = 0;            // unread bytes in all pieces
+  bool FFilling = false;  // a fill has been asked for and has not finished
+  bool FWaiting = false;  // the reader found nothing and waits for readyRead
   bool FEnded = false;    // the handler has nothing more
 };

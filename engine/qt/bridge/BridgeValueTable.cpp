@@ -4,10 +4,10 @@
 
 std::optional<qint64> BridgeValueTable::Keep(CefRefPtr<CefV8Value> value) {
   if (!value || FValues.size() >= FCapacity) return std::nullopt;
-  qint64 id = 0;
-  while (id == 0 || FValues.count(id)) id = QRandomGenerator::system()->generate64() & ((1LL << 53) - 1);
-  FValues.emplace(id, std::move(value));
-  return id;
+  for (;;) {
+    const qint64 id = QRandomGenerator::system()->generate64() & ((1LL << 53) - 1);
+    if (id != 0 && FValues.try_emplace(id, value).second) return id;
+  }
 }
 
 CefRefPtr<CefV8Value> BridgeValueTable::Find(qint64 id) const {

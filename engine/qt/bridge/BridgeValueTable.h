@@ -4,7 +4,7 @@
 // table takes no more. Relies on Qt Core and the engine's script values only.
 #pragma once
 
-#include <map>
+#include <unordered_map>
 #include <optional>
 
 #include <QtGlobal>
@@ -28,5 +28,6 @@ class BridgeValueTable {
 
  private:
   const size_t FCapacity;
-  std::map<qint64, CefRefPtr<CefV8Value>> FValues;
+  // Hashed: a busy document holds thousands of values, and every call looks some up.
+  std::unordered_map<qint64, CefRefPtr<CefV8Value>> FValues;
 };
