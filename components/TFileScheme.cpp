@@ -52,7 +52,6 @@ bool TFileScheme::ReadResponse(void* data_out, int bytes_to_read, int& bytes_rea
     }
     FFileLeft -= got;
     bytes_read = static_cast<int>(got);
-    DropBehind();
     return true;
   }
   const qsizetype left = FPage.size() - FPageOffset;
@@ -63,20 +62,6 @@ bool TFileScheme::ReadResponse(void* data_out, int bytes_to_read, int& bytes_rea
   FPageOffset += n;
   bytes_read = static_cast<int>(n);
   return true;
-}
-
-void TFileScheme::DropBehind() {
-#ifdef Q_OS_UNIX
-  // A large file is streamed once: what was sent leaves the page cache again, so the stream
-  // keeps recycling a few pages instead of filling memory with the whole file.
-  if (FFileSize < kDropBehindFrom)
-    return;
-  const qint64 sent = FFileSize - FFileLeft;
-  if (sent - FDropped < kDropBehindStep && FFileLeft > 0)
-    return;
-  ::posix_fadvise(FFile->handle(), FDropped, sent - FDropped, POSIX_FADV_DONTNEED);
-  FDropped = sent;
-#endif
 }
 
 void TFileScheme::Cancel() {
@@ -139,8 +124,6 @@ bool TFileScheme::ServeFile(const QString& path, const QString& urlPath) {
   FMimeType = type.isValid() ? type.name() : QStringLiteral("application/octet-stream");
   FFile = std::move(file);
   FFileLeft = size;
-  FFileSize = size;
-  FDropped = 0;
   return true;
 }
 

@@ -41,11 +41,6 @@ class TFileScheme : public CefResourceHandler {
   bool ServeFolder(const QString& path, const QString& urlPath);
   void ServeNotFound(const QString& url);
   void ServePage(const QString& html);
-  void DropBehind();
-
-  // Files from this size on are dropped from the page cache behind the read, a step at a time.
-  static constexpr qint64 kDropBehindFrom = 16 << 20;
-  static constexpr qint64 kDropBehindStep = 4 << 20;
 
   int FStatus = 0;
   QString FStatusText;
@@ -53,8 +48,6 @@ class TFileScheme : public CefResourceHandler {
   // Exactly one of these carries the body: an open file or a generated page.
   std::unique_ptr<QFile> FFile;
   qint64 FFileLeft = 0;  // bytes still to send; the size when the file was opened
-  qint64 FFileSize = 0;
-  qint64 FDropped = 0;  // bytes from the start already dropped from the page cache
   QByteArray FPage;
   qsizetype FPageOffset = 0;
 };
