@@ -149,11 +149,16 @@ bool BenchRunner::measureCalls(CdpClient& cdp, const QString& call, const QStrin
 }
 
 bool BenchRunner::measureLocal(QuesselRun& run, CdpClient& cdp, QJsonObject& out) {
-  // A sparse file: the figure is the scheme's streaming, not the disk.
+  // Written just before, so its pages are in the cache: the figure is the scheme's streaming,
+  // not the disk, nor the kernel zero-filling the holes of a sparse file.
   const QString path = run.folder() + QStringLiteral("/large.png");
   {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(FSettings.localBytes)) return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QByteArray block(1 << 20, '\0');
+    for (qsizetype i = 0; i < block.size(); ++i) block[i] = char(i * 131 + (i >> 8));
+    for (qint64 left = FSettings.localBytes; left > 0; left -= block.size())
+      if (file.write(block.constData(), qMin<qint64>(left, block.size())) < 0) return false;
   }
   const qint64 pid = run.pid(), before = TreeProbe::statusKiB(pid, "VmRSS");
   TreeProbe::resetPeak(pid);
