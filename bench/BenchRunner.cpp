@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
-#include <QTimer>
 
 #include "BenchFixture.h"
 #include "CdpClient.h"
+#include "FileUseWatch.h"
 #include "QuesselRun.h"
 #include "TreeProbe.h"
 
@@ -162,20 +162,21 @@ bool BenchRunner::measureLocal(QuesselRun& run, CdpClient& cdp, QJsonObject& out
   }
   const qint64 pid = run.pid(), before = TreeProbe::statusKiB(pid, "VmRSS");
   TreeProbe::resetPeak(pid);
-  bool opened = false;
-  qint64 closedAfterNs = -1;
-  QElapsedTimer clock;
-  QTimer sampler;
-  QObject::connect(&sampler, &QTimer::timeout, [&] {
-    const bool open = TreeProbe::hasOpen(pid, path);
-    opened = opened || open;
-    if (opened && !open && closedAfterNs < 0) closedAfterNs = clock.nsecsElapsed();
-  });
-  sampler.start(2);
-  clock.start();
+  FileUseWatch watch(path);
+  if (!watch.isValid()) {
+    out.insert(QStringLiteral("error"), QStringLiteral("cannot watch the local file"));
+    return false;
+  }
   cdp.command(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), QStringLiteral("local://c") + path}});
-  const bool done = QTest::qWaitFor([&] { return closedAfterNs >= 0; }, 180000);
-  sampler.stop();
+  // Read to its end once it has been opened and stays closed a moment: a second open right
+  // after a close would belong to the same load.
+  const auto closed = [&] { return watch.opens() > 0 && watch.openNow() == 0; };
+  bool done = false;
+  while (!done && QTest::qWaitFor(closed, 180000)) {
+    QTest::qWait(300);
+    done = closed();
+  }
+  const qint64 closedAfterNs = watch.lastCloseNs();
   QFile::remove(path);
   if (!done) {
     out.insert(QStringLiteral("error"), QStringLiteral("the local file was not served"));

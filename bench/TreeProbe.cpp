@@ -63,13 +63,6 @@ bool TreeProbe::resetPeak(qint64 pid) {
   return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
 }
 
-bool TreeProbe::hasOpen(qint64 pid, const QString& path) {
-  const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-  for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
-    if (QFile::symLinkTarget(fds.filePath(fd)) == path) return true;
-  return false;
-}
-
 qint64 TreeProbe::machineBusyNs() {
   // cpu  user nice system idle iowait irq softirq steal …, in clock ticks.
   const QList<QByteArray> ticks = readFile(QStringLiteral("/proc/stat")).split('\n').value(0).simplified().split(' ');

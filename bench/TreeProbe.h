@@ -19,8 +19,6 @@ class TreeProbe {
   static qint64 statusKiB(qint64 pid, const char* name);
   // Starts a new peak for VmHWM (the kernel's "clear_refs" 5).
   static bool resetPeak(qint64 pid);
-  // Whether the process has `path` open.
-  static bool hasOpen(qint64 pid, const QString& path);
 
   // Busy CPU time of the whole machine (every core), ns; and of this process.
   static qint64 machineBusyNs();
