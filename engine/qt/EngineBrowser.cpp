@@ -12,6 +12,7 @@
 #include "EngineFrame.h"
 #include "EngineOwner.h"
 #include "EnginePage.h"
+#include "EngineString.h"
 #include "EngineView.h"
 
 namespace {
@@ -38,7 +39,7 @@ CefRefPtr<EngineBrowser> EngineBrowser::Create(EngineOwner& owner, const CefWind
   auto* page = new EnginePage(profile, *browser, view);
   view->setPage(page);
   if (!windowInfo.window_name.empty())
-    view->setWindowTitle(QString::fromStdU16String(windowInfo.window_name));
+    view->setWindowTitle(toQt(windowInfo.window_name));
   if (parent) {
     view->setGeometry(windowInfo.x, windowInfo.y, windowInfo.width, windowInfo.height);
   } else {

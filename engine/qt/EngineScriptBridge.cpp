@@ -12,6 +12,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include "EngineString.h"
 #include "TV8Value.h"
 
 namespace {
@@ -117,7 +118,7 @@ QString EngineScriptBridge::ExtensionScript(int extensionIndex) const {
   // `native function f(a, b);` declares f as a call into the extension's handler.
   static const QRegularExpression native(QStringLiteral(
       R"(native\s+function\s+([A-Za-z_$][\w$]*)\s*\(\s*((?:[A-Za-z_$][\w$]*\s*(?:,\s*[A-Za-z_$][\w$]*\s*)*)?)\)\s*;?)"));
-  const QString code = QString::fromStdU16String(extension.Code);
+  const QString code = toQt(extension.Code);
   QString source;
   qsizetype last = 0;
   for (auto it = native.globalMatch(code); it.hasNext();) {
@@ -161,7 +162,7 @@ QJsonObject EngineScriptBridge::Call(const void* page, const QString& origin,
   if (request.Type == BridgeRequest::Kind::Open) {
     BridgeValueTable none(0);
     const QString token = FDocuments.Open(page, origin, request.Top);
-    return BridgeCodec::EncodeValue(TV8Value::String(token.toStdU16String()), none);
+    return BridgeCodec::EncodeValue(TV8Value::String(toCef(token)), none);
   }
 
   BridgeValueTable* table = FDocuments.Find(page, origin, request.Document);
@@ -173,7 +174,7 @@ QJsonObject EngineScriptBridge::Call(const void* page, const QString& origin,
   if (request.Type == BridgeRequest::Kind::Extension) {
     if (request.Extension >= static_cast<int>(FExtensions.size())) return {};
     handler = FExtensions[request.Extension].Handler;
-    name = request.Name.toStdU16String();
+    name = toCef(request.Name);
   } else {
     CefRefPtr<CefV8Value> function = table->Find(request.Function);
     if (!function || !function->IsFunction()) return {};
@@ -191,7 +192,7 @@ QJsonObject EngineScriptBridge::Call(const void* page, const QString& origin,
   CefRefPtr<CefV8Value> retval;
   CefString exception;
   if (!handler->Execute(name, receiver, arguments, retval, exception)) return {};
-  if (!exception.empty()) return BridgeCodec::EncodeException(QString::fromStdU16String(exception));
+  if (!exception.empty()) return BridgeCodec::EncodeException(toQt(exception));
   // A handler that waits in an event loop may outlive the document's table.
   table = FDocuments.Find(page, origin, request.Document);
   if (!table) return {};

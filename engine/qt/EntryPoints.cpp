@@ -78,10 +78,9 @@ CefProcessMessage* cef_process_message_create(const cef_string_t* name) {
 int cef_register_extension(const cef_string_t* extension_name,
                            const cef_string_t* javascript_code, CefV8Handler* handler) {
   if (!extension_name || !javascript_code || !onMainThread()) return 0;
-  return EngineContext::Instance().Bridge().RegisterExtension(*extension_name, *javascript_code,
-                                                          handler)
-             ? 1
-             : 0;
+  const bool registered = EngineContext::Instance().Bridge().RegisterExtension(
+      *extension_name, *javascript_code, handler);
+  return registered ? 1 : 0;
 }
 
 }  // extern "C"

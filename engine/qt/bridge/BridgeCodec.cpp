@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include "BridgeProtocol.h"
+#include "EngineString.h"
 #include "TV8Value.h"
 
 namespace Key = BridgeProtocol::Key;
@@ -84,7 +85,7 @@ class Encoder {
       case TV8Value::Kind::Int: return Tagged(Tag::Int, v->GetIntValue());
       case TV8Value::Kind::Double: return Tagged(Tag::Double, DoubleJson(v->GetDoubleValue()));
       case TV8Value::Kind::String:
-        return Tagged(Tag::String, QString::fromStdU16String(v->GetStringValue()));
+        return Tagged(Tag::String, toQt(v->GetStringValue()));
       case TV8Value::Kind::Function:
       case TV8Value::Kind::Object: break;
     }
@@ -98,12 +99,12 @@ class Encoder {
     if (v->GetKind() == TV8Value::Kind::Function)
       return QJsonObject{{Key::Tag, Tag::Function},
                          {Key::Id, double(*id)},
-                         {Key::Name, QString::fromStdU16String(v->GetFunctionName())}};
+                         {Key::Name, toQt(v->GetFunctionName())}};
     QJsonArray members;
     for (const CefString& key : v->GetKeys()) {
       const std::optional<QJsonObject> member = Encode(v->GetValue(key), depth + 1);
       if (!member) return std::nullopt;
-      members.append(QJsonObject{{Key::MemberKey, QString::fromStdU16String(key)}, {Key::Value, *member}});
+      members.append(QJsonObject{{Key::MemberKey, toQt(key)}, {Key::Value, *member}});
     }
     return QJsonObject{{Key::Tag, Tag::Object}, {Key::Id, double(*id)}, {Key::Members, members}};
   }
@@ -161,7 +162,7 @@ CefRefPtr<CefV8Value> Decode(const QJsonValue& json, const BridgeValueTable* tab
   if (tag == Tag::Bool) return TV8Value::Bool(v.toBool());
   if (tag == Tag::Int) return TV8Value::Int(*Int(v));
   if (tag == Tag::Double) return TV8Value::Double(*Double(v));
-  if (tag == Tag::String) return TV8Value::String(v.toString().toStdU16String());
+  if (tag == Tag::String) return TV8Value::String(toCef(v.toString()));
   // An object: the native value of that id in this document, or a page's own object.
   if (const auto id = Id(value.value(Key::Id)); id && table)
     if (CefRefPtr<CefV8Value> known = table->Find(*id)) return known;
