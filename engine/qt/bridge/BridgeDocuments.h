@@ -1,9 +1,10 @@
 // The value tables of the documents of every page, each found by its owner (the page), the
 // document's origin and a random token that the document's runtime asked for when it started.
-// A token from another page, or from a frame of another origin, finds nothing. Documents leave no sign when they go: a page's tables go with the page,
-// and all of them when its main frame starts a new document; a frame's documents that came and
-// went are bounded by a cap per page, beyond which the least recently used frame document's
-// table goes. Relies on Qt Core and the engine's script values only.
+// A token from another page, or from a frame of another origin, finds nothing. Documents leave
+// no sign when they go: a page's tables go with the page, and all of them when its main frame
+// starts a new document; a frame's documents that came and went are bounded by a cap per page,
+// beyond which the least recently used frame document's table goes. Relies on Qt Core and the
+// engine's script values only.
 #pragma once
 
 #include <map>
