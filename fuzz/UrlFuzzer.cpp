@@ -1,6 +1,7 @@
 // Fuzzes the engine library's URL entry points: whatever cef_parse_url accepts must be rebuilt by
-// cef_create_url, from its whole-address field and from its parts, into an address that parses to the same parts;
-// with another host (the window's "home" rewrite) only the host and origin may change.
+// cef_create_url, from its whole-address field and from its parts, into an address that parses
+// to the same parts; with another host (the window's "home" rewrite) only the host and origin
+// may change.
 //
 // Input: the first byte picks how the rest becomes text: UTF-8, or raw UTF-16 (lone surrogates
 // included, as page script can make them).

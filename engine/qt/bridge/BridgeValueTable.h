@@ -1,7 +1,8 @@
 // The native values one document holds: objects and functions handed to its scripts, by the id
 // its runtime names them with. Ids are random (53 bits, exact in a script number), so an id of
-// another document's table names nothing here. A value stays until the document hands it back or the table goes; a full
-// table takes no more. Relies on Qt Core and the engine's script values only.
+// another document's table names nothing here. A value stays until the document hands it back
+// or the table goes; a full table takes no more. Relies on Qt Core and the engine's script
+// values only.
 #pragma once
 
 #include <unordered_map>
