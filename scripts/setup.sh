@@ -37,11 +37,24 @@ quessel_install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
 }
 
+# Compiler cache: paths below the checkout are hashed relative to it, so a fresh clone, another
+# worktree or the checkout seen from the other release's root reuse what was compiled before.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$QUESSEL_ROOT}
+export CCACHE_DIR=${CCACHE_DIR:-/var/cache/quessel/ccache}
+if ! mkdir -p "$CCACHE_DIR" 2>/dev/null || [[ ! -w $CCACHE_DIR ]]; then
+  CCACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/quessel-ccache
+fi
+quessel_compiler_cache_args() {
+  command -v ccache >/dev/null || return 0
+  printf '%s\n' -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+}
+
 # Configures the build folder (once) and builds the given targets, or everything.
 quessel_build() {
   if [[ ! -f $QUESSEL_BUILD/build.ninja ]]; then
     quessel_say "Configuring $QUESSEL_BUILD"
-    cmake -S "$QUESSEL_ROOT" -B "$QUESSEL_BUILD" -G Ninja ${QUESSEL_CMAKE_ARGS:-}
+    # shellcheck disable=SC2046
+    cmake -S "$QUESSEL_ROOT" -B "$QUESSEL_BUILD" -G Ninja $(quessel_compiler_cache_args) ${QUESSEL_CMAKE_ARGS:-}
   fi
   local targets=()
   (($# > 0)) && targets=(--target "$@")
