@@ -66,6 +66,9 @@ port=$(<"$port_file")
 [[ -n $port ]] || quessel_die "the demo portal did not report its port"
 
 args=("--host-resolver-rules=MAP $portal_host 127.0.0.1:$port, MAP $search_host 127.0.0.1:$port")
+# A small script heap, so that the home page's crash button ends its renderer in seconds rather
+# than after filling the engine's default of several GB.
+args+=(--js-flags=--max-old-space-size=128)
 ((EUID == 0)) && args+=(--no-sandbox)  # Chromium refuses to run as root with its sandbox
 
 quessel_say "Demo portal on 127.0.0.1:$port for $portal_host and $search_host (log: $run_dir/portal.log)"
