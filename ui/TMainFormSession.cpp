@@ -34,7 +34,7 @@ void TMainForm::ResetSession() {
   if (FIdleOverlay) FIdleOverlay->hide();
   CefRefPtr<CefBrowser> browser = crm->Browser();
   crm->ClosePopups();
-  if (DevTools->HostedWindow()) DevTools->CloseDevTools(browser);
+  if (actDevTool->isChecked() || DevTools->isVisible()) DevTools->CloseDevTools(browser);
   DevTools->hide();
   Splitter->hide();
   actDevTool->setChecked(false);
