@@ -81,6 +81,9 @@ class TestClosing : public QObject {
   }
   void closingWithWorkInFlightEndsTheRun() {
     QFETCH(int, signal);
+    const QString downloadPath = QLatin1String(ClosingDriver::kDownloadPath);
+    // The portal serves every row: this run's download is the one after those before.
+    const qsizetype downloadsBefore = FPortal.requestsFor(downloadPath).size();
     QuesselRun run(QStringLiteral("closing"));
     run.setProgram(QCoreApplication::applicationFilePath());
     run.addArguments({QLatin1String(ClosingDriver::kSwitch)});
@@ -117,10 +120,9 @@ class TestClosing : public QObject {
       QVERIFY2(run.output().contains(signal == SIGTERM ? u"SIGTERM received" : u"SIGINT received"), qPrintable(run.output()));
 
     // The download was still running when the window closed, and left no file under its name.
-    const QString downloadPath = QLatin1String(ClosingDriver::kDownloadPath);
-    QCOMPARE(FPortal.requestsFor(downloadPath).size(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return FPortal.requestsFor(downloadPath).first().finished; }, 5000));
-    QVERIFY(!FPortal.requestsFor(downloadPath).first().completed);
+    QCOMPARE(FPortal.requestsFor(downloadPath).size(), downloadsBefore + 1);
+    QVERIFY(QTest::qWaitFor([&] { return FPortal.requestsFor(downloadPath).last().finished; }, 5000));
+    QVERIFY(!FPortal.requestsFor(downloadPath).last().completed);
     const QStringList files = QDir(run.folder() + u'/' + QLatin1String(ClosingDriver::kDownloadFolder))
                                   .entryList(QDir::Files | QDir::Hidden);
     qInfo().noquote() << "left in the download folder:"
