@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 
 #include "E2eEnvironment.h"
@@ -153,6 +154,23 @@ class TestSession : public QObject {
     const bool started = start(run, environment, home());
     FSession = real;
     return started;
+  }
+
+  // The session script itself (the run may start it through a launcher), as a display manager
+  // ends it: SIGTERM.
+  static bool endSession(const QuesselRun& run) {
+    const QList<ProcessInfo> processes = run.processes();
+    auto isScript = [](const ProcessInfo& process) {
+      return !process.arguments.filter(QStringLiteral("quessel-session")).isEmpty() &&
+             QFileInfo(process.executable).fileName().startsWith(u"bash");
+    };
+    QSet<qint64> scripts;
+    for (const ProcessInfo& process : processes)
+      if (isScript(process)) scripts << process.pid;
+    // Not the script's own sub-shells (its log writer).
+    for (const ProcessInfo& process : processes)
+      if (isScript(process) && !scripts.contains(process.parent)) return ::kill(pid_t(process.pid), SIGTERM) == 0;
+    return false;
   }
 
   static QStringList callsOf(const QuesselRun& run) {
@@ -378,8 +396,9 @@ esac
     QVERIFY(QString::fromUtf8(readFile(log + QStringLiteral(".1"))).contains(u"line 2000 "));
     QVERIFY(run.isRunning());
 
-    ::kill(pid_t(run.pid()), SIGTERM);
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
     QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 0);
     QVERIFY2(logOf(run).contains(u"session ends (signal TERM)"), qPrintable(logOf(run)));
     QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
@@ -422,8 +441,9 @@ esac
     QVERIFY(xdotool.waitForFinished(10000));
     QVERIFY2(QTest::qWaitFor([&] { return callsOf(run).size() >= 5; }, 10000), qPrintable(logOf(run)));
 
-    ::kill(pid_t(run.pid()), SIGTERM);
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
     QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+    QCOMPARE(run.exitCode(), 0);
     QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
   }
 };
