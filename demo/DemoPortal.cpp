@@ -1,10 +1,16 @@
 #include "DemoPortal.h"
 
+#include <QUrl>
 #include <QUrlQuery>
+
+#include "DemoHomePage.h"
+#include "DemoPage.h"
 
 namespace {
 
 const QString kLoginPath = QStringLiteral("/tulma/barex/Login.aspx");
+const QString kLogoutPath = QStringLiteral("/tulma/barex/Logout.aspx");
+const QByteArray kUserCookie = "demo_user";
 
 QString hostName(const QByteArray& hostHeader) {
   const qsizetype colon = hostHeader.lastIndexOf(':');
@@ -17,18 +23,39 @@ QString formValue(const QString& encoded, const QString& name) {
   return QUrlQuery(plusDecoded).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-const char kStyle[] =
-    "<style>body{font-family:sans-serif;background:#eef2f6;margin:0}"
-    "main{max-width:26em;margin:4em auto;background:#fff;padding:1.5em 2em;border-radius:6px;"
-    "box-shadow:0 1px 4px #0003}h1{font-size:1.4em;margin-top:0}label{display:block;margin:.8em 0 .2em}"
-    "input[type=text],input[type=password],input[type=search]{width:100%;box-sizing:border-box;padding:.4em}"
-    "button{margin-top:1em;padding:.4em 1.2em}.note{color:#a00}</style>";
+// The signed-in user's name from the Cookie header; empty when nobody is signed in.
+QString signedInUser(const FixtureRequest& request) {
+  for (const QByteArray& cookie : request.header("Cookie").split(';')) {
+    const QByteArray pair = cookie.trimmed();
+    if (pair.startsWith(kUserCookie + '='))
+      return QUrl::fromPercentEncoding(pair.mid(kUserCookie.size() + 1)).trimmed();
+  }
+  return {};
+}
 
-FixtureRoute page(const QString& title, const QString& content) {
-  return FixtureRoute::html(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                                           "<title>%1</title>%2</head><body><main>%3</main></body></html>")
-                                .arg(title.toHtmlEscaped(), QString::fromLatin1(kStyle), content)
-                                .toUtf8());
+FixtureRoute redirect(const QString& path, const QByteArray& cookie = {}) {
+  FixtureRoute route;
+  route.status = 303;
+  route.reason = "See Other";
+  route.body.clear();
+  route.headers.append(std::pair<QByteArray, QByteArray>("Location", path.toLatin1()));
+  if (!cookie.isEmpty()) route.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", cookie));
+  return route;
+}
+
+FixtureRoute popupPage(const QString& query) {
+  return DemoPage::html(QStringLiteral("Pop-up — Competition portal"),
+                        QStringLiteral("<h1>A pop-up window</h1><p>Opened %1. It is a window of its own; "
+                                       "its close button closes only this window.</p>")
+                            .arg(query == u"by=script" ? QStringLiteral("by a script")
+                                                       : QStringLiteral("by a link with target=_blank")));
+}
+
+FixtureRoute downloadFile() {
+  FixtureRoute route = FixtureRoute::withType(
+      "text/plain; charset=utf-8", "A small file from the Quessel demo portal.\n");
+  route.headers.append(std::pair<QByteArray, QByteArray>("Content-Disposition", "attachment; filename=\"quessel-demo.txt\""));
+  return route;
 }
 
 }  // namespace
@@ -44,40 +71,41 @@ std::optional<FixtureRoute> DemoPortal::answer(const FixtureRequest& request) co
     return std::nullopt;
   }
   if (host != FPortalHost) return std::nullopt;
-  if (request.path == u"/") {
-    FixtureRoute redirect;
-    redirect.status = 302;
-    redirect.reason = "Found";
-    redirect.headers.append(std::pair<QByteArray, QByteArray>("Location", kLoginPath.toLatin1()));
-    return redirect;
+  return portalAnswer(request);
+}
+
+std::optional<FixtureRoute> DemoPortal::portalAnswer(const FixtureRequest& request) const {
+  if (request.path == u"/") return redirect(kLoginPath);
+  if (request.path == kLoginPath) {
+    if (request.method != "POST") return loginPage({});
+    const QString body = QString::fromUtf8(request.body);
+    const QString user = formValue(body, QStringLiteral("user")).trimmed();
+    if (user.isEmpty() || formValue(body, QStringLiteral("password")).isEmpty())
+      return loginPage(QStringLiteral("Enter a user name and a password."));
+    // Post, redirect, get: the home page can be loaded again without sending the form again.
+    return redirect(DemoHomePage::kPath,
+                    kUserCookie + '=' + QUrl::toPercentEncoding(user) + "; Path=/; HttpOnly; SameSite=Lax");
   }
-  if (request.path != kLoginPath) return std::nullopt;
-  if (request.method != "POST") return loginPage({});
-  const QString body = QString::fromUtf8(request.body);
-  const QString user = formValue(body, QStringLiteral("user")).trimmed();
-  if (user.isEmpty() || formValue(body, QStringLiteral("password")).isEmpty())
-    return loginPage(QStringLiteral("Enter a user name and a password."));
-  return welcomePage(user);
+  if (request.path == kLogoutPath) return redirect(kLoginPath, kUserCookie + "=; Path=/; Max-Age=0");
+  const QString user = signedInUser(request);
+  if (user.isEmpty()) return redirect(kLoginPath);
+  if (request.path == DemoHomePage::kPath) return DemoHomePage::page(user);
+  if (request.path == DemoHomePage::kPopupPath) return popupPage(request.query);
+  if (request.path == DemoHomePage::kDownloadPath) return downloadFile();
+  return std::nullopt;
 }
 
 FixtureRoute DemoPortal::loginPage(const QString& message) const {
-  return page(QStringLiteral("Sign in — Competition portal"),
-              QStringLiteral("<h1>Competition portal</h1>"
-                             "<form method=\"post\" action=\"%1\">"
-                             "<p class=\"note\">%2</p>"
-                             "<label for=\"user\">User name</label><input type=\"text\" id=\"user\" name=\"user\" autofocus>"
-                             "<label for=\"password\">Password</label><input type=\"password\" id=\"password\" name=\"password\">"
-                             "<button type=\"submit\">Sign in</button></form>"
-                             "<p>Demo portal: any user name and password sign in.</p>")
-                  .arg(kLoginPath, message.toHtmlEscaped()));
-}
-
-FixtureRoute DemoPortal::welcomePage(const QString& user) const {
-  return page(QStringLiteral("Welcome — Competition portal"),
-              QStringLiteral("<h1>Welcome, %1</h1><p>You are signed in to the demo portal.</p>"
-                             "<p><a href=\"http://%2/\">Search the web</a> · "
-                             "<a href=\"%3\">Sign out</a></p>")
-                  .arg(user.toHtmlEscaped(), FSearchHost.toHtmlEscaped(), kLoginPath));
+  return DemoPage::html(
+      QStringLiteral("Sign in — Competition portal"),
+      QStringLiteral("<h1>Competition portal</h1>"
+                     "<form method=\"post\" action=\"%1\">"
+                     "<p class=\"note\">%2</p>"
+                     "<label for=\"user\">User name</label><input type=\"text\" id=\"user\" name=\"user\" autofocus>"
+                     "<label for=\"password\">Password</label><input type=\"password\" id=\"password\" name=\"password\">"
+                     "<button type=\"submit\">Sign in</button></form>"
+                     "<p>Demo portal: any user name and password sign in.</p>")
+          .arg(kLoginPath, message.toHtmlEscaped()));
 }
 
 FixtureRoute DemoPortal::searchPage(const QString& query) const {
@@ -87,5 +115,7 @@ FixtureRoute DemoPortal::searchPage(const QString& query) const {
                         .arg(query.toHtmlEscaped());
   if (!query.isEmpty())
     content += QStringLiteral("<p>No results for “%1” in the demo.</p>").arg(query.toHtmlEscaped());
-  return page(QStringLiteral("Demo search"), content);
+  content += QStringLiteral("<p><a href=\"http://%1%2\">Back to the portal</a></p>")
+                 .arg(FPortalHost.toHtmlEscaped(), DemoHomePage::kPath);
+  return DemoPage::html(QStringLiteral("Demo search"), content);
 }

@@ -1,4 +1,6 @@
-// The pages of the demo portal and of the demo search site, told apart by the Host header.
+// The pages of the demo portal and of the demo search site, told apart by the Host header. Any
+// user name and password sign in; the name is kept in a cookie, so the home page is a plain GET
+// that can be loaded again (a crashed page comes back without resending the sign-in form).
 #pragma once
 
 #include <optional>
@@ -15,8 +17,8 @@ class DemoPortal {
   std::optional<FixtureRoute> answer(const FixtureRequest& request) const;
 
  private:
+  std::optional<FixtureRoute> portalAnswer(const FixtureRequest& request) const;
   FixtureRoute loginPage(const QString& message) const;
-  FixtureRoute welcomePage(const QString& user) const;
   FixtureRoute searchPage(const QString& query) const;
 
   QString FPortalHost;

@@ -2,14 +2,48 @@
 # Builds Quessel and runs it against the bundled demo portal on 127.0.0.1.
 # Arguments are passed on to quessel (and from there to Chromium).
 set -euo pipefail
+
+# The display comes first: without one there is nothing to show, so nothing is installed or built.
+# Prints why the display cannot be used, or nothing when it can (or cannot be checked from here).
+display_problem() {
+  [[ -n ${WAYLAND_DISPLAY:-} || -n ${QT_QPA_PLATFORM:-} ]] && return 0
+  if [[ -z ${DISPLAY:-} ]]; then
+    echo "DISPLAY is not set"
+  elif command -v xdpyinfo >/dev/null; then
+    timeout 5 xdpyinfo >/dev/null 2>&1 || echo "cannot open the display \"$DISPLAY\""
+  elif [[ $DISPLAY =~ ^(unix)?:([0-9]+)(\.[0-9]+)?$ ]]; then
+    # No X tools yet (a fresh machine): a local display is a socket of the X server.
+    [[ -S /tmp/.X11-unix/X${BASH_REMATCH[2]} ]] || echo "cannot open the display \"$DISPLAY\""
+  fi
+}
+problem=$(display_problem)
+if [[ -n $problem ]]; then
+  echo "error: the demo opens a window and needs a display ($problem): run it from a desktop session." >&2
+  exit 1
+fi
+
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-quessel_install_packages
-quessel_build quessel quessel_engine quessel-demo-portal
-
-if [[ -z ${DISPLAY:-} ]]; then
-  quessel_die "Quessel opens a window and needs a display: run this from a desktop session (DISPLAY is not set)."
+# Only what the demo needs (scripts/packages-demo.txt), not the test suite's tools.
+missing=()
+while read -r package; do
+  package=${package%%#*}
+  package=${package//[[:space:]]/}
+  [[ -z $package ]] && continue
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done <"$QUESSEL_ROOT/scripts/packages-demo.txt"
+if ((${#missing[@]})); then
+  sudo=()
+  if ((EUID != 0)); then
+    command -v sudo >/dev/null || quessel_die "installing ${missing[*]} needs root or sudo"
+    sudo=(sudo)
+  fi
+  quessel_say "Installing Debian packages: ${missing[*]}"
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
 fi
+
+quessel_build quessel quessel_engine quessel-demo-portal
 
 portal_host=$(quessel_setting QUESSEL_PORTAL_HOST)
 search_host=$(quessel_setting QUESSEL_SEARCH_HOST)
@@ -32,6 +66,9 @@ port=$(<"$port_file")
 [[ -n $port ]] || quessel_die "the demo portal did not report its port"
 
 args=("--host-resolver-rules=MAP $portal_host 127.0.0.1:$port, MAP $search_host 127.0.0.1:$port")
+# A small script heap, so that the home page's crash button ends its renderer in seconds rather
+# than after filling the engine's default of several GB.
+args+=(--js-flags=--max-old-space-size=128)
 ((EUID == 0)) && args+=(--no-sandbox)  # Chromium refuses to run as root with its sandbox
 
 quessel_say "Demo portal on 127.0.0.1:$port for $portal_host and $search_host (log: $run_dir/portal.log)"

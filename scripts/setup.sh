@@ -49,12 +49,24 @@ quessel_compiler_cache_args() {
   printf '%s\n' -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 }
 
-# Configures the build folder (once) and builds the given targets, or everything.
+# Configures the build folder and builds the given targets, or everything. The folder remembers
+# the QUESSEL_CMAKE_ARGS it was configured with; when they change, it is configured afresh, so a
+# setting dropped from them goes back to its default rather than lingering in the CMake cache.
 quessel_build() {
-  if [[ ! -f $QUESSEL_BUILD/build.ninja ]]; then
-    quessel_say "Configuring $QUESSEL_BUILD"
-    # shellcheck disable=SC2046
-    cmake -S "$QUESSEL_ROOT" -B "$QUESSEL_BUILD" -G Ninja $(quessel_compiler_cache_args) ${QUESSEL_CMAKE_ARGS:-}
+  local args_file=$QUESSEL_BUILD/quessel-cmake-args
+  local args=${QUESSEL_CMAKE_ARGS:-} fresh=()
+  if ! [[ -f $QUESSEL_BUILD/build.ninja && -f $args_file && $(<"$args_file") == "$args" ]]; then
+    if [[ -f $QUESSEL_BUILD/build.ninja && -f $args_file ]]; then
+      quessel_say "QUESSEL_CMAKE_ARGS changed from '$(<"$args_file")' to '$args': configuring $QUESSEL_BUILD afresh"
+      fresh=(--fresh)
+    else
+      quessel_say "Configuring $QUESSEL_BUILD${args:+ with $args}"
+    fi
+    rm -f "$args_file"
+    # shellcheck disable=SC2046,SC2086
+    cmake "${fresh[@]}" -S "$QUESSEL_ROOT" -B "$QUESSEL_BUILD" -G Ninja $(quessel_compiler_cache_args) $args ||
+      quessel_die "configuring $QUESSEL_BUILD failed"
+    printf '%s' "$args" >"$args_file"
   fi
   local targets=()
   (($# > 0)) && targets=(--target "$@")
