@@ -160,6 +160,9 @@ class TMainForm : public QMainWindow {
   void ArrangeToolbar();
   // Takes the step planned after the page's render process ended.
   void RecoverPage();
+  // The idle time is over: open dialogs close first, then the session is reset.
+  void EndIdleSession();
+  static constexpr int kDialogUnwindMs = 200;
 
   bool FLoading = false;
   TRendererRecovery FRecovery;

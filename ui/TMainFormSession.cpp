@@ -1,6 +1,7 @@
 // The window's end of an idle candidate's session.
 #include <cstdio>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTimer>
@@ -26,8 +27,19 @@ void TMainForm::SetIdleReset(int idleSeconds) {
   connect(FIdleReset, &TIdleReset::ended, this, [this, idleSeconds] {
     std::fprintf(stderr, "Quessel: no input for %d s: the session ends\n", idleSeconds);
     std::fflush(stderr);
-    ResetSession();
+    EndIdleSession();
   });
+}
+
+void TMainForm::EndIdleSession() {
+  // A dialog left open (a download's save dialog, printing) runs an event loop of its own inside
+  // an engine call; the session's pages must not go before that call has returned.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->close();
+    QTimer::singleShot(kDialogUnwindMs, this, &TMainForm::EndIdleSession);
+    return;
+  }
+  ResetSession();
 }
 
 void TMainForm::ResetSession() {

@@ -1,6 +1,8 @@
 // The end of an idle candidate's session: when the countdown shows and the session ends, what
 // the window asks of the engine then, and input that keeps the session going.
+#include <QDialog>
 #include <QLabel>
+#include <QTimer>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -106,6 +108,7 @@ void TestMainForm::idleTimeEndsTheSession_data() {
   QTest::newRow("nobody comes") << "";
   QTest::newRow("a key during the countdown") << "key";
   QTest::newRow("a click during the countdown") << "mouse";
+  QTest::newRow("nobody comes, a dialog left open") << "dialog";
 }
 
 void TestMainForm::idleTimeEndsTheSession() {
@@ -113,6 +116,18 @@ void TestMainForm::idleTimeEndsTheSession() {
   auto form = MakeForm(FakeBrowserSetup{.id = 1});
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  // A modal dialog's own loop, as the save dialog runs it inside an engine call: the session
+  // must not be cleared before that call has returned.
+  bool dialogReturned = false;
+  QStringList callsWhenItReturned;
+  if (input == u"dialog") {
+    QTimer::singleShot(100, form.get(), [&] {
+      QDialog dialog(form.get());
+      dialog.exec();
+      callsWhenItReturned = Calls();
+      dialogReturned = true;
+    });
+  }
   // Two seconds: the countdown covers the last one.
   form->SetIdleReset(2);
   FakeEngine::ClearCalls();
@@ -124,8 +139,12 @@ void TestMainForm::idleTimeEndsTheSession() {
   QVERIFY(Overlay(*form)->findChild<QLabel*>()->text().contains(QStringLiteral("1 second")));
   QVERIFY(!Calls().contains(QStringLiteral("ClearBrowsingData")));
 
-  if (input.isEmpty()) {
+  if (input.isEmpty() || input == u"dialog") {
     QVERIFY(QTest::qWaitFor([&] { return Calls().contains(QStringLiteral("ClearBrowsingData")); }, 3000));
+    if (input == u"dialog") {
+      QVERIFY(dialogReturned);
+      QVERIFY2(!callsWhenItReturned.contains(QStringLiteral("ClearBrowsingData")), qPrintable(callsWhenItReturned.join(u' ')));
+    }
     QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!Overlay(*form));
     QVERIFY(Calls().endsWith("LoadURL(" + kLoginUrl + ")"));
