@@ -66,6 +66,7 @@ bool CefLoadLib(const TCefStartSettings& start, const char* libraryName) {
   settings.cache_path = start.cachePath;
   settings.remote_debugging_port = start.remoteDebuggingPort;
   settings.log_severity = start.logSeverity;
+  settings.clean_start = start.cleanStart;
 
   CefRefPtr<CefApp> app = new TCustomApp(start.registerCustomSchemes, start.renderProcessHandler);
   const int processResult = Api.cef_execute_process(&MainArgs, app.get(), nullptr);

@@ -10,6 +10,8 @@
 #include "CefWrappers.h"
 #include "Display.h"
 #include "ErrorBox.h"
+#include "TQuitSignals.h"
+#include "TSessionSwitches.h"
 #include "components/TFileSchemeFactory.h"
 #include "renderer/TCustomRenderProcessHandler.h"
 #include "quessel_config.h"
@@ -25,7 +27,7 @@ void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
   registrar->AddCustomScheme(u"local", true, true, false);
 }
 
-int RunMainWindow(int& argc, char** argv) {
+int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches) {
   CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
 
   // Qt would abort the process when it cannot open the display.
@@ -37,6 +39,9 @@ int RunMainWindow(int& argc, char** argv) {
   QApplication app(argc, argv);
   {
     TMainForm form;
+    form.SetIdleReset(switches.IdleResetSeconds());
+    // After the window: the engine has started by now, and with it Chromium's signal set-up.
+    const TQuitSignals quitSignals([&form] { form.close(); });
     // Maximizing before the window is mapped can leave it unmapped under some window managers.
     form.show();
     QTimer::singleShot(0, &form, [&form] { form.setWindowState(form.windowState() | Qt::WindowMaximized); });
@@ -52,6 +57,7 @@ int RunMainWindow(int& argc, char** argv) {
 CefRefPtr<CefRenderProcessHandler>& QuesselRenderProcessHandler() { return RenderProcessHandler; }
 
 TCefStartSettings QuesselStartSettings(int argc, char** argv) {
+  const TSessionSwitches switches = TSessionSwitches::Parse(argc, argv);
   TCefStartSettings settings;
   settings.argc = argc;
   settings.argv = argv;
@@ -61,14 +67,21 @@ TCefStartSettings QuesselStartSettings(int argc, char** argv) {
   settings.logSeverity = LOGSEVERITY_DISABLE;
   settings.registerCustomSchemes = RegisterLocalScheme;
   settings.renderProcessHandler = RenderProcessHandler;
+  settings.cleanStart = switches.IsValid() && switches.CleanStart();
   return settings;
 }
 
 int RunQuessel(int argc, char** argv, const char* libraryName) {
   int exitCode = 0;
+  // Quessel's own switches are checked before anything starts.
+  const TSessionSwitches switches = TSessionSwitches::Parse(argc, argv);
+  if (!switches.IsValid()) {
+    std::fprintf(stderr, "Quessel: %s\n", qPrintable(switches.Error()));
+    return 1;
+  }
   try {
     if (CefLoadLib(QuesselStartSettings(argc, argv), libraryName))
-      exitCode = RunMainWindow(argc, argv);
+      exitCode = RunMainWindow(argc, argv, switches);
     else
       exitCode = CefSubProcessExitCode();
   } catch (const ECefStartError& error) {

@@ -16,4 +16,6 @@ struct TCefStartSettings {
   // Declares the custom schemes when the engine asks (in every process).
   void (*registerCustomSchemes)(CefRefPtr<CefSchemeRegistrar> registrar) = nullptr;
   CefRefPtr<CefRenderProcessHandler> renderProcessHandler;
+  // Nothing of an earlier run's browsing (cookies, storage, cache) is kept.
+  bool cleanStart = false;
 };

@@ -13,6 +13,21 @@ TChromium::~TChromium() {
   if (FHandler) FHandler->Disconnect();
   FHandler = nullptr;
   FBrowser = nullptr;
+  FPopups.clear();
+}
+
+void TChromium::ClosePopups() {
+  const auto popups = FPopups;
+  for (const CefRefPtr<CefBrowser>& popup : popups)
+    if (CefRefPtr<CefBrowserHost> host = popup->GetHost()) host->CloseBrowser(true);
+}
+
+void TChromium::PopupCreated(CefRefPtr<CefBrowser> popup) {
+  if (popup && popup->IsPopup()) FPopups.push_back(popup);
+}
+
+void TChromium::PopupClosed(CefRefPtr<CefBrowser> popup) {
+  std::erase_if(FPopups, [&](const CefRefPtr<CefBrowser>& p) { return popup && p->IsSame(popup); });
 }
 
 CefRefPtr<CefClient> TChromium::Handler() const { return FHandler.get(); }

@@ -6,6 +6,8 @@
 // out-arguments a handler does not touch go back as the engine gave them.
 #pragma once
 
+#include <vector>
+
 #include <QString>
 
 #include "cef_client.h"
@@ -37,6 +39,12 @@ class TChromium : public TCefHostWidget {
   void Load(const QString& url);
 
   QWidget* HostedWindow() const override;
+
+  // The pop-ups opened from the browser that are still open; each is forced to close.
+  void ClosePopups();
+  // Kept by the event handler as the engine reports pop-ups' creation and close.
+  void PopupCreated(CefRefPtr<CefBrowser> popup);
+  void PopupClosed(CefRefPtr<CefBrowser> popup);
 
  signals:
   void loadStart(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
@@ -84,6 +92,7 @@ class TChromium : public TCefHostWidget {
   QString FDefaultUrl;
   CefRefPtr<TChromiumClient> FHandler;
   CefRefPtr<CefBrowser> FBrowser;
+  std::vector<CefRefPtr<CefBrowser>> FPopups;
   int FBrowserId = 0;
   bool FBrowserCreationTried = false;
 };

@@ -96,6 +96,14 @@ bool TChromiumClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<Cef
   return Result;
 }
 
+void TChromiumClient::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+  if (TChromium* view = View()) view->PopupCreated(browser);
+}
+
+void TChromiumClient::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+  if (TChromium* view = View()) view->PopupClosed(browser);
+}
+
 void TChromiumClient::OnBeforeDownload(CefRefPtr<CefBrowser> browser,
                                        CefRefPtr<CefDownloadItem> download_item,
                                        const CefString& suggested_name,

@@ -4,6 +4,7 @@
 
 #include "cef_frame.h"
 #include "cef_process_message.h"
+#include "cef_request_context.h"
 #include "cef_types.h"
 
 class CefBrowserHost;
@@ -46,4 +47,6 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
                             const CefBrowserSettings& settings,
                             const CefPoint* inspect_element_at) = 0;
   virtual void CloseDevTools() = 0;
+  // The context the browser's pages live in (one for every browser).
+  virtual CefRefPtr<CefRequestContext> GetRequestContext() = 0;
 };

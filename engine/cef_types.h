@@ -49,6 +49,9 @@ struct cef_settings_t {
   int context_safety_implementation = 0;
   bool ignore_certificate_errors = false;
   uint32_t background_color = 0;
+  // Starts with an empty browsing context: whatever an earlier run left in cache_path (cookies,
+  // storage, cache, permissions, history) is removed before the first page.
+  bool clean_start = false;
 };
 using CefSettings = cef_settings_t;
 

@@ -15,6 +15,8 @@ class QStatusBar;
 class QTimer;
 class QToolButton;
 class TAction;
+class TIdleOverlay;
+class TIdleReset;
 class TChromium;
 class TChromiumDevTools;
 class TSplitter;
@@ -132,6 +134,13 @@ class TMainForm : public QMainWindow {
   // The loading state of the window's own main frame (read-only outside the window).
   bool Loading() const { return FLoading; }
 
+  // After idleSeconds without input the session ends (ResetSession), a countdown showing
+  // before; 0 (the default): never.
+  void SetIdleReset(int idleSeconds);
+  // The end of a candidate's session: pop-ups and the developer tools close, the engine drops
+  // everything of the session, and the login page shows.
+  void ResetSession();
+
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -151,12 +160,17 @@ class TMainForm : public QMainWindow {
   void ArrangeToolbar();
   // Takes the step planned after the page's render process ended.
   void RecoverPage();
+  // The idle time is over: open dialogs close first, then the session is reset.
+  void EndIdleSession();
+  static constexpr int kDialogUnwindMs = 200;
 
   bool FLoading = false;
   TRendererRecovery FRecovery;
   TRendererRecovery::TStep FRecoveryStep = TRendererRecovery::TStep::Reload;
   QTimer* FRecoveryTimer = nullptr;
   QElapsedTimer FRecoveryClock;
+  TIdleReset* FIdleReset = nullptr;
+  TIdleOverlay* FIdleOverlay = nullptr;
 };
 
 // The application's main window while it exists, else none.

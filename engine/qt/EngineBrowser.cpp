@@ -159,6 +159,19 @@ void EngineBrowser::Destroy() {
   OnViewDestroyed();
 }
 
+void EngineBrowser::RenewPage(QWebEngineProfile* profile) {
+  if (FClosed || !FView || !profile) return;
+  // The tools' page lives in the old profile too.
+  delete FDevTools.data();
+  EnginePage* old = FPage;
+  auto* page = new EnginePage(profile, *this, FView);
+  FView->setPage(page);
+  FPage = page;
+  FLoading = false;
+  delete old;
+  SetZoomLevel(FZoomLevel);
+}
+
 double EngineBrowser::ZoomLevel() const {
   // Qt clamps the factor; the level last set stays what the browser reports while the page
   // shows that factor.

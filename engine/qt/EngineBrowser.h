@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QUrl>
 
+class QWebEngineProfile;
+
 #include "EngineBrowserLink.h"
 
 class EngineBrowser : public CefBrowser, public EngineBrowserLink {
@@ -49,6 +51,9 @@ class EngineBrowser : public CefBrowser, public EngineBrowserLink {
 
   // Gone at once (engine shutdown): view, page and DevTools.
   void Destroy();
+  // A blank page on profile in place of the current one, which goes at once with its history
+  // and developer tools (a new browsing session).
+  void RenewPage(QWebEngineProfile* profile);
 
  private:
   EngineBrowser(EngineOwner& owner, int id, CefRefPtr<CefClient> client, bool popup);

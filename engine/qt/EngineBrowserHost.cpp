@@ -10,6 +10,7 @@
 
 #include "EngineOwner.h"
 #include "EnginePage.h"
+#include "EngineRequestContext.h"
 #include "EngineString.h"
 #include "EngineView.h"
 
@@ -85,4 +86,8 @@ void EngineBrowserHost::CloseDevTools() {
   FLink.SetDevTools(nullptr);
   // Its page must not outlive the profile, which may go right after this.
   delete tools;
+}
+
+CefRefPtr<CefRequestContext> EngineBrowserHost::GetRequestContext() {
+  return new EngineRequestContext(FLink.Owner());
 }

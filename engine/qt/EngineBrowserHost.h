@@ -21,6 +21,7 @@ class EngineBrowserHost : public CefBrowserHost {
                     const CefBrowserSettings& settings,
                     const CefPoint* inspect_element_at) override;
   void CloseDevTools() override;
+  CefRefPtr<CefRequestContext> GetRequestContext() override;
 
  private:
   // The host keeps its browser alive, and with it the link.

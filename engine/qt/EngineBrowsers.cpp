@@ -25,3 +25,8 @@ void EngineBrowsers::DestroyAll() {
   for (const auto& b : browsers) b->Destroy();
   FBrowsers.clear();
 }
+
+void EngineBrowsers::RenewPages(QWebEngineProfile* profile) {
+  const auto browsers = FBrowsers;
+  for (const auto& b : browsers) b->RenewPage(profile);
+}

@@ -7,6 +7,7 @@
 #include "cef_base.h"
 
 class QWebEnginePage;
+class QWebEngineProfile;
 class EngineBrowser;
 
 class EngineBrowsers {
@@ -23,6 +24,8 @@ class EngineBrowsers {
   CefRefPtr<EngineBrowser> ForPage(const QWebEnginePage* page) const;
   // Every browser gone at once, views and pages with them (engine shutdown).
   void DestroyAll();
+  // Every open browser gets a blank page on profile (a new browsing session).
+  void RenewPages(QWebEngineProfile* profile);
 
  private:
   std::vector<CefRefPtr<EngineBrowser>> FBrowsers;

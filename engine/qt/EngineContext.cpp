@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
@@ -47,6 +48,9 @@ bool LoopbackPortFree(quint16 port) {
   ::close(fd);
   return free;
 }
+
+constexpr const char* kLockName = "quessel.lock";
+const QString kSessionPrefix = QStringLiteral("session-");
 
 }  // namespace
 
@@ -90,6 +94,7 @@ bool EngineContext::Initialize(int argc, char** argv, const cef_settings_t& sett
   const QString cache = toQt(settings.cache_path);
   FCachePath = cache.isEmpty() ? QString() : QDir::current().absoluteFilePath(cache);
   if (!LockCache()) return false;
+  ChooseSessionFolder(settings.clean_start);
 
   RegisterSchemes(app);
   FApp = app;
@@ -140,7 +145,7 @@ bool EngineContext::LockCache() {
     std::fprintf(stderr, "Quessel: cannot create the cache folder %s\n", qPrintable(FCachePath));
     return false;
   }
-  const QByteArray path = QFile::encodeName(FCachePath + QStringLiteral("/quessel.lock"));
+  const QByteArray path = QFile::encodeName(FCachePath + u'/' + QLatin1String(kLockName));
   const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
@@ -169,17 +174,74 @@ bool EngineContext::LockCache() {
   return true;
 }
 
+void EngineContext::ChooseSessionFolder(bool cleanStart) {
+  if (FCachePath.isEmpty()) return;
+  const QDir cache(FCachePath);
+  int newest = 0;
+  for (const QString& name : cache.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (!name.startsWith(kSessionPrefix)) continue;
+    bool number = false;
+    const int n = name.mid(kSessionPrefix.size()).toInt(&number);
+    if (number && n > newest && name == kSessionPrefix + QString::number(n)) newest = n;
+  }
+  // A crash restart goes on with the candidate's session; a clean start begins a new one.
+  FSessionNumber = cleanStart || newest == 0 ? newest + 1 : newest;
+  FSessionPath = cache.filePath(kSessionPrefix + QString::number(FSessionNumber));
+  SweepCacheFolder();
+  if (!QDir().mkpath(FSessionPath))
+    std::fprintf(stderr, "Quessel: cannot create the session folder %s\n", qPrintable(FSessionPath));
+}
+
+void EngineContext::SweepCacheFolder() const {
+  if (FCachePath.isEmpty()) return;
+  QDir cache(FCachePath);
+  const QString keep = QFileInfo(FSessionPath).fileName();
+  for (const QFileInfo& entry : cache.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    if (entry.fileName() == keep || entry.fileName() == QLatin1String(kLockName)) continue;
+    const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                             : QFile::remove(entry.filePath());
+    if (!removed)
+      std::fprintf(stderr, "Quessel: cannot remove %s of an earlier browsing session\n", qPrintable(entry.filePath()));
+  }
+}
+
+void EngineContext::StartNewSession() {
+  if (!FProfile || FShutDown) return;
+  QPointer<QWebEngineProfile> old = FProfile.data();
+  if (FDownloads) FDownloads->CancelAll();
+  FProfile = nullptr;
+  FSchemeHandler = nullptr;
+  FDownloads = nullptr;
+  const QString oldFolder = FSessionPath;
+  if (!FCachePath.isEmpty()) {
+    FSessionPath = QDir(FCachePath).filePath(kSessionPrefix + QString::number(++FSessionNumber));
+    QDir().mkpath(FSessionPath);
+  }
+  QWebEngineProfile* profile = Profile();
+  // Pages go before their profile.
+  FBrowsers.RenewPages(profile);
+  delete old.data();
+  if (oldFolder.isEmpty()) return;
+  // Out of the way first: what the old profile still writes while it winds down cannot land
+  // under a path the next session reads.
+  QDir().rename(oldFolder, oldFolder + QStringLiteral(".ended"));
+  SweepCacheFolder();
+}
+
 QWebEngineProfile* EngineContext::Profile() {
   if (FProfile) return FProfile;
   if (!FInitialized || FShutDown || !qobject_cast<QApplication*>(QCoreApplication::instance()))
     return nullptr;
   QWebEngineProfile* profile;
+  // Every profile of the process needs a name of its own.
+  const QString name = FProfileCount++ == 0 ? QStringLiteral("quessel")
+                                            : QStringLiteral("quessel-%1").arg(FProfileCount);
   if (FCachePath.isEmpty()) {
     profile = new QWebEngineProfile;
   } else {
-    profile = new QWebEngineProfile(QStringLiteral("quessel"));
-    profile->setPersistentStoragePath(FCachePath);
-    profile->setCachePath(FCachePath);
+    profile = new QWebEngineProfile(name);
+    profile->setPersistentStoragePath(FSessionPath);
+    profile->setCachePath(FSessionPath);
   }
   FProfile = profile;
   FBridge.Attach(profile);
@@ -231,7 +293,7 @@ void EngineContext::Shutdown() {
   FStrings.Clear();
   FRenderHandler = nullptr;
   FApp = nullptr;
-  if (FCacheLockFd >= 0) ::close(FCacheLockFd);
-  FCacheLockFd = -1;
+  // The lock stays: Chromium still writes its caches while the process ends, and the kernel
+  // drops the lock only then.
   FShutDown = true;
 }

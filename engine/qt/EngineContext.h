@@ -44,6 +44,7 @@ class EngineContext : public EngineOwner {
   int NextBrowserId() override { return FBrowsers.NextId(); }
   void BrowserCreated(const CefRefPtr<EngineBrowser>& browser) override { FBrowsers.Add(browser); }
   void BrowserClosed(const EngineBrowser* browser) override { FBrowsers.Remove(browser); }
+  void StartNewSession() override;
 
   bool RegisterSchemeHandlerFactory(const QString& scheme, const QString& domain,
                                     CefRefPtr<CefSchemeHandlerFactory> factory);
@@ -55,13 +56,25 @@ class EngineContext : public EngineOwner {
   // One browser process at a time may use a cache folder; false (and why on stderr) when
   // another one holds it.
   bool LockCache();
+  // The folder of the browsing session this run goes on with (the newest one left), or of a new
+  // one on a clean start; everything else in the cache folder goes.
+  void ChooseSessionFolder(bool cleanStart);
+  // Removes every entry of the cache folder but the lock and the current session's folder.
+  void SweepCacheFolder() const;
 
   bool FSchemesRegistered = false;
   bool FInitialized = false;
   bool FShutDown = false;
   bool FWebKitInitialized = false;
   QString FCachePath;  // absolute; empty: nothing is stored on disk
-  int FCacheLockFd = -1;  // holds the cache folder's lock while open
+  // The current browsing session's storage and HTTP cache: a folder of its own below the cache
+  // folder, so that a new session never meets the files of the old one.
+  QString FSessionPath;
+  int FSessionNumber = 0;
+  int FProfileCount = 0;
+  // Holds the cache folder's lock until the process ends: Chromium closes its disk cache only
+  // while the process winds down, after shutdown.
+  int FCacheLockFd = -1;
   CefRefPtr<CefApp> FApp;
   CefRefPtr<CefRenderProcessHandler> FRenderHandler;
   QPointer<QWebEngineProfile> FProfile;

@@ -46,6 +46,8 @@ void EngineDownloads::OnDownloadRequested(QWebEngineDownloadRequest* download) {
   download->setDownloadFileName(target.fileName());
 
   download->accept();
+  FAccepted.removeAll(nullptr);
+  FAccepted << download;
   // Qt learns the size only after the start; reported at once, a download of known size would
   // read as one of unknown size. Its first change of size or state reports it instead.
   if (download->totalBytes() >= 0) PostUpdate(browser, download);
@@ -73,4 +75,10 @@ void EngineDownloads::PostUpdate(CefRefPtr<EngineBrowser> browser,
   browser->Post([browser, item, callback](CefClient& c) {
     if (auto h = c.GetDownloadHandler()) h->OnDownloadUpdated(browser, item, callback);
   });
+}
+
+void EngineDownloads::CancelAll() {
+  for (const QPointer<QWebEngineDownloadRequest>& download : std::as_const(FAccepted))
+    if (download && !download->isFinished()) download->cancel();
+  FAccepted.clear();
 }

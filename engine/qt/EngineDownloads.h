@@ -2,7 +2,9 @@
 // one) and hears of the progress.
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include "cef_base.h"
 
@@ -19,6 +21,8 @@ class EngineDownloads : public QObject {
   EngineDownloads(const EngineBrowsers& browsers, QObject* parent) : QObject(parent), FBrowsers(browsers) {}
   // Runs inside Qt's signal: the download must be accepted or cancelled before it returns.
   void OnDownloadRequested(QWebEngineDownloadRequest* download);
+  // Cancels every download still running (the browsing session ends).
+  void CancelAll();
 
  private:
   // The save dialog, proposing path; empty when the user cancels.
@@ -26,4 +30,5 @@ class EngineDownloads : public QObject {
   static void PostUpdate(CefRefPtr<EngineBrowser> browser, QWebEngineDownloadRequest* download);
 
   const EngineBrowsers& FBrowsers;
+  QList<QPointer<QWebEngineDownloadRequest>> FAccepted;
 };

@@ -30,6 +30,9 @@ class EngineOwner {
   // The owner keeps a browser from its creation until its view has gone.
   virtual void BrowserCreated(const CefRefPtr<EngineBrowser>& browser) = 0;
   virtual void BrowserClosed(const EngineBrowser* browser) = 0;
+  // A new, empty profile in place of the current one; every open browser gets a blank page on
+  // it, and the old profile goes with everything it stored.
+  virtual void StartNewSession() = 0;
 
  protected:
   ~EngineOwner() = default;

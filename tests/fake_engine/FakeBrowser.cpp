@@ -128,6 +128,15 @@ void FakeBrowserHost::CloseDevTools() {
   DevToolsOpen = false;
 }
 
+namespace {
+class FakeRequestContext : public CefRequestContext {
+ public:
+  void ClearBrowsingData() override { Log(QStringLiteral("ClearBrowsingData")); }
+};
+}  // namespace
+
+CefRefPtr<CefRequestContext> FakeBrowserHost::GetRequestContext() { return new FakeRequestContext; }
+
 // --- FakeBrowser --------------------------------------------------------------------------------
 
 FakeBrowser::FakeBrowser(const FakeBrowserSetup& setup, CefRefPtr<CefClient> client)

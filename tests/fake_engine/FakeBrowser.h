@@ -64,6 +64,8 @@ class FakeBrowserHost : public CefBrowserHost {
                     const CefBrowserSettings& settings,
                     const CefPoint* inspect_element_at) override;
   void CloseDevTools() override;
+  // Its ClearBrowsingData is logged.
+  CefRefPtr<CefRequestContext> GetRequestContext() override;
 
   // What the last ShowDevTools was given.
   CefWindowInfo DevToolsWindow;

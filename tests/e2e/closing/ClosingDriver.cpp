@@ -23,6 +23,7 @@ namespace {
 constexpr int kTimeoutMs = 45000;
 
 bool GStartRequested = false;
+bool GCloseWindow = true;
 
 // Called by every application object's constructor; only the driven run asked for a driver.
 void StartClosingDriver() {
@@ -52,7 +53,10 @@ bool ClosingDriver::Requested(int argc, char** argv) {
   return requested;
 }
 
-void ClosingDriver::StartWithApplication() { GStartRequested = true; }
+void ClosingDriver::StartWithApplication(bool closeWindow) {
+  GStartRequested = true;
+  GCloseWindow = closeWindow;
+}
 
 ClosingDriver::ClosingDriver(QObject* parent) : QObject(parent) {
   QTimer::singleShot(0, this, &ClosingDriver::Run);
@@ -106,5 +110,5 @@ void ClosingDriver::Run() {
   clock.start();
   std::printf("%s%lld\n", kClosingMarker, clock.msecsSinceReference());
   std::fflush(stdout);
-  form->close();
+  if (GCloseWindow) form->close();
 }

@@ -1,8 +1,10 @@
 // Closing the program's window while work is in flight ends the run at once and cleanly: two
 // pop-ups open, a download trickling in, the developer tools in their pane and the source of a
-// big page on its way. The hidden commands have no way in from outside, so this executable
+// big page on its way. SIGTERM and SIGINT end it the same way, with exit code 0. The hidden commands have no way in from outside, so this executable
 // runs quessel's own entry routine as a child, in a session of its own, with ClosingDriver
 // inside; the test watches the child's exit, its processes and its download folder.
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,10 +73,21 @@ class TestClosing : public QObject {
     FPortal.route(QLatin1String(ClosingDriver::kDownloadPath), trickle);
   }
 
+  void closingWithWorkInFlightEndsTheRun_data() {
+    QTest::addColumn<int>("signal");  // 0: the window is closed
+    QTest::newRow("window closed") << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+  }
   void closingWithWorkInFlightEndsTheRun() {
+    QFETCH(int, signal);
+    const QString downloadPath = QLatin1String(ClosingDriver::kDownloadPath);
+    // The portal serves every row: this run's download is the one after those before.
+    const qsizetype downloadsBefore = FPortal.requestsFor(downloadPath).size();
     QuesselRun run(QStringLiteral("closing"));
     run.setProgram(QCoreApplication::applicationFilePath());
     run.addArguments({QLatin1String(ClosingDriver::kSwitch)});
+    if (signal) run.addArguments({QLatin1String(ClosingDriver::kSignalSwitch)});
     run.mapHostsTo(FPortal.port());
     QVERIFY2(run.start(), qPrintable(run.errorString()));
 
@@ -85,6 +98,7 @@ class TestClosing : public QObject {
         [&] { return (closed = closing.match(run.output())).hasMatch() || !run.isRunning(); }, kSetUpMs);
     QVERIFY2(closed.hasMatch(), qPrintable("the work was not put in flight\n" + run.output()));
     const qint64 closedAt = closed.captured(1).toLongLong();
+    if (signal) QCOMPARE(::kill(pid_t(run.pid()), signal), 0);
 
     QVERIFY2(run.waitForExit(3 * kCloseBudgetMs), qPrintable("still running\n" + run.output()));
     const qint64 endedAfter = monotonicMs() - closedAt;
@@ -102,12 +116,13 @@ class TestClosing : public QObject {
     QVERIFY2(gone, qPrintable("processes left:" + left));
     // Pages, pop-ups and tools were released before their profile: Qt says nothing of the order.
     QVERIFY2(!run.output().contains(QStringLiteral("Release of profile requested")), qPrintable(run.output()));
+    if (signal)
+      QVERIFY2(run.output().contains(signal == SIGTERM ? u"SIGTERM received" : u"SIGINT received"), qPrintable(run.output()));
 
     // The download was still running when the window closed, and left no file under its name.
-    const QString downloadPath = QLatin1String(ClosingDriver::kDownloadPath);
-    QCOMPARE(FPortal.requestsFor(downloadPath).size(), 1);
-    QVERIFY(QTest::qWaitFor([&] { return FPortal.requestsFor(downloadPath).first().finished; }, 5000));
-    QVERIFY(!FPortal.requestsFor(downloadPath).first().completed);
+    QCOMPARE(FPortal.requestsFor(downloadPath).size(), downloadsBefore + 1);
+    QVERIFY(QTest::qWaitFor([&] { return FPortal.requestsFor(downloadPath).last().finished; }, 5000));
+    QVERIFY(!FPortal.requestsFor(downloadPath).last().completed);
     const QStringList files = QDir(run.folder() + u'/' + QLatin1String(ClosingDriver::kDownloadFolder))
                                   .entryList(QDir::Files | QDir::Hidden);
     qInfo().noquote() << "left in the download folder:"
@@ -121,7 +136,9 @@ class TestClosing : public QObject {
 // it run as the program; otherwise this is the test.
 int main(int argc, char** argv) {
   if (ClosingDriver::Requested(argc, argv)) {
-    ClosingDriver::StartWithApplication();
+    bool closeWindow = true;
+    for (int i = 1; i < argc; ++i) closeWindow = closeWindow && std::strcmp(argv[i], ClosingDriver::kSignalSwitch) != 0;
+    ClosingDriver::StartWithApplication(closeWindow);
     return RunQuessel(argc, argv);
   }
   if (isEngineSubProcess(argc, argv)) return RunQuessel(argc, argv);

@@ -1,7 +1,10 @@
 #include "EngineTestMain.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -101,6 +104,15 @@ int RunEngineTest(int argc, char** argv, const std::function<int(int, char**)>& 
     QApplication application(testArgc, TestArgv.data());
     result = tests(testArgc, TestArgv.data());
     CefShutDown();
+  }
+  // The cache folder stays locked until the process ends: Chromium closes its disk cache only
+  // while the process winds down, so another instance must not take the folder before that.
+  const int lock = ::open("cache/quessel.lock", O_RDWR | O_CLOEXEC);
+  const bool stillLocked = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (lock >= 0) ::close(lock);
+  if (!stillLocked) {
+    std::fprintf(stderr, "FAIL: the cache folder's lock was released before the process ended\n");
+    result = 1;
   }
   return result;
 }

@@ -2,7 +2,10 @@
 // an unprivileged user: it refuses bad settings with one clear line and exit code 1; it brings up
 // a maximized Quessel on the login page under its own window manager with the screen saver off,
 // starts Quessel again at once when it is killed and with a pause when that repeats, and ends
-// when the window is closed, leaving no process behind.
+// when the window is closed, leaving no process behind. The first start of a session is clean,
+// a start after a crash is not, and the idle reset reaches Quessel from the settings file. With
+// a stand-in program: the log is rotated while it runs, and start failures are tried again three
+// times before a message on the screen waits for a key.
 //
 // By default it runs the session script made in the build, from a copy beside a copy of the
 // program. With QUESSEL_SESSION_UNDER_TEST naming an installed script (the package's install
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 
 #include "E2eEnvironment.h"
@@ -71,6 +75,9 @@ class TestSession : public QObject {
   QString FConfig;   // its settings file
   bool FConfigExisted = false;
   QByteArray FConfigBefore;
+
+  E2e::RunFolder FStandInFolder{QStringLiteral("session-standin")};
+  QString FStandInSession;  // the script beside a stand-in for the program
 
   QString home() const { return E2e::isRoot() ? FUser.home() : qEnvironmentVariable("HOME"); }
 
@@ -129,6 +136,47 @@ class TestSession : public QObject {
     return shown;
   }
 
+  static QStringList argumentsOf(const QuesselRun& run, qint64 pid) {
+    for (const ProcessInfo& process : run.processes())
+      if (process.pid == pid) return process.arguments;
+    return {};
+  }
+
+  // Starts the session on the stand-in program in the way `mode` says.
+  bool startStandIn(QuesselRun& run, const QString& mode, const QString& display) {
+    QProcessEnvironment environment = this->environment(run, display);
+    environment.insert(QStringLiteral("STANDIN"), mode);
+    environment.insert(QStringLiteral("STANDIN_CALLS"), run.folder() + QStringLiteral("/calls"));
+    // The stand-in's user writes the calls into the run's folder.
+    if (E2e::isRoot() && !FUser.take(run.folder())) return false;
+    const QString real = FSession;
+    FSession = FStandInSession;
+    const bool started = start(run, environment, home());
+    FSession = real;
+    return started;
+  }
+
+  // The session script itself (the run may start it through a launcher), as a display manager
+  // ends it: SIGTERM.
+  static bool endSession(const QuesselRun& run) {
+    const QList<ProcessInfo> processes = run.processes();
+    auto isScript = [](const ProcessInfo& process) {
+      return !process.arguments.filter(QStringLiteral("quessel-session")).isEmpty() &&
+             QFileInfo(process.executable).fileName().startsWith(u"bash");
+    };
+    QSet<qint64> scripts;
+    for (const ProcessInfo& process : processes)
+      if (isScript(process)) scripts << process.pid;
+    // Not the script's own sub-shells (its log writer).
+    for (const ProcessInfo& process : processes)
+      if (isScript(process) && !scripts.contains(process.parent)) return ::kill(pid_t(process.pid), SIGTERM) == 0;
+    return false;
+  }
+
+  static QStringList callsOf(const QuesselRun& run) {
+    return QString::fromUtf8(readFile(run.folder() + QStringLiteral("/calls"))).split(u'\n', Qt::SkipEmptyParts);
+  }
+
   // The browser process that replaces `previous` (0: the first), and when it appeared.
   static qint64 waitForBrowser(const QuesselRun& run, qint64 previous, int timeoutMs) {
     qint64 found = 0;
@@ -159,6 +207,27 @@ class TestSession : public QObject {
       FConfig = folder + QStringLiteral("/session.conf");
     }
     QVERIFY2(QFileInfo(FSession).isExecutable(), qPrintable(FSession));
+
+    // The build's script beside a stand-in that records its arguments and, as STANDIN says,
+    // fails to start, or writes 3 MB of output and waits.
+    if (qEnvironmentVariableIsEmpty("QUESSEL_SESSION_UNDER_TEST")) {
+      const QString folder = FStandInFolder.path() + QStringLiteral("/program");
+      QVERIFY(QDir().mkpath(folder));
+      for (const QString& name : {QStringLiteral("quessel-session"), QStringLiteral("openbox-rc.xml")})
+        QVERIFY(QFile::copy(QFileInfo(FSession).absolutePath() + u'/' + name, folder + u'/' + name));
+      QVERIFY(writeFile(folder + QStringLiteral("/quessel"), R"(#!/bin/bash
+printf '%s\n' "$*" >>"$STANDIN_CALLS"
+case $STANDIN in
+  fail) echo "stand-in: cannot start"; exit 1 ;;
+  chatty) for i in $(seq 3000); do printf 'line %04d %01000d\n' "$i" 0; done; exec sleep 600 ;;
+esac
+)"));
+      QVERIFY(QFile::setPermissions(folder + QStringLiteral("/quessel"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                                       QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+      QVERIFY(QFile::setPermissions(folder + QStringLiteral("/quessel-session"), QFile::permissions(FSession)));
+      if (E2e::isRoot()) QVERIFY2(FUser.take(FStandInFolder.path()), qPrintable(FUser.errorString()));
+      FStandInSession = folder + QStringLiteral("/quessel-session");
+    }
     FConfigExisted = QFile::exists(FConfig);
     FConfigBefore = readFile(FConfig);
   }
@@ -192,6 +261,11 @@ class TestSession : public QObject {
     QTest::newRow("settings file with a foreign line")
         << "QUESSEL_HOST_RULES" << "" << QByteArray("# kiosk\nhost-resolver-rules = MAP a b\n$(touch /tmp/quessel-owned)\n")
         << "session.conf:3: not a setting of this session: $(touch /tmp/quessel-owned)";
+    QTest::newRow("idle reset as text")
+        << "QUESSEL_HOST_RULES" << "" << QByteArray("idle-reset = soon\n")
+        << "the idle reset 'soon' is not valid";
+    QTest::newRow("idle reset zero")
+        << "QUESSEL_HOST_RULES" << "" << QByteArray("idle-reset = 0\n") << "the idle reset '0' is not valid";
     QTest::newRow("settings file with bad host rules")
         << "QUESSEL_HOST_RULES" << "" << QByteArray("host-resolver-rules = EXCLUDE\n")
         << "the host rules 'EXCLUDE' are not valid";
@@ -237,6 +311,7 @@ class TestSession : public QObject {
 
   // One session from start to end: up, killed twice, closed.
   void kioskSessionRestartsQuesselUntilItIsClosed() {
+    QVERIFY2(writeFile(FConfig, "# kiosk\nidle-reset = 600\n"), qPrintable(FConfig));
     PrivateDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
     QuesselRun run(QStringLiteral("session"));
@@ -260,6 +335,10 @@ class TestSession : public QObject {
     QVERIFY(xset.waitForFinished(10000));
     const QString screenSaver = QString::fromLocal8Bit(xset.readAllStandardOutput()).simplified();
     QVERIFY2(screenSaver.contains(u"prefer blanking: no") && screenSaver.contains(u"timeout: 0 "), qPrintable(screenSaver));
+    // The session's first start is clean; the idle reset comes from the settings file.
+    QStringList arguments = argumentsOf(run, browser);
+    QVERIFY2(arguments.contains(u"--quessel-clean-start") && arguments.contains(u"--quessel-idle-reset=600"),
+             qPrintable(arguments.join(u' ')));
 
     // Killed: started again at once, with its window.
     const int loginRequests = FPortal.requestsFor(kLoginPath).size();
@@ -272,6 +351,10 @@ class TestSession : public QObject {
     browser = next;
     QVERIFY2(waitForWindow(x, browser, &problem), qPrintable(problem + u'\n' + logOf(run)));
     QVERIFY(QTest::qWaitFor([&] { return FPortal.requestsFor(kLoginPath).size() > loginRequests; }, kStartMs));
+    // After a crash the candidate's session goes on.
+    arguments = argumentsOf(run, browser);
+    QVERIFY2(!arguments.contains(u"--quessel-clean-start") && arguments.contains(u"--quessel-idle-reset=600"),
+             qPrintable(arguments.join(u' ')));
 
     // Killed again soon after: a failure in a row, so a pause comes first.
     ::kill(browser, SIGKILL);
@@ -294,6 +377,74 @@ class TestSession : public QObject {
     QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
     QVERIFY2(logOf(run).contains(u"session ends (Quessel was closed)"), qPrintable(logOf(run)));
     QVERIFY(QTest::qWaitFor([&] { return x.clientWindows().isEmpty(); }, 5000));
+  }
+
+  // A long session's output: the log moves to session.log.1 while Quessel runs, and neither
+  // file passes 1 MiB. SIGTERM ends the session, and Quessel with it.
+  void logIsRotatedWhileQuesselRuns() {
+    if (FStandInSession.isEmpty()) QSKIP("the installed script runs the installed program");
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-log"));
+    QVERIFY(startStandIn(run, QStringLiteral("chatty"), display.name()));
+    const QString log = run.folder() + QStringLiteral("/state/quessel/session.log");
+    QVERIFY2(QTest::qWaitFor([&] { return logOf(run).contains(u"line 3000 "); }, 60000), qPrintable(run.output()));
+    constexpr qint64 kLimit = 1048576;
+    QVERIFY(QFileInfo::exists(log + QStringLiteral(".1")));
+    QVERIFY2(QFileInfo(log).size() <= kLimit && QFileInfo(log + QStringLiteral(".1")).size() <= kLimit,
+             qPrintable(QStringLiteral("%1 %2").arg(QFileInfo(log).size()).arg(QFileInfo(log + QStringLiteral(".1")).size())));
+    QVERIFY(QString::fromUtf8(readFile(log + QStringLiteral(".1"))).contains(u"line 2000 "));
+    QVERIFY(run.isRunning());
+
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(logOf(run).contains(u"session ends (signal TERM)"), qPrintable(logOf(run)));
+    QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  }
+
+  // A Quessel that cannot start: three more tries, then a message with the log's end that
+  // waits for a key; then the next try. Every one of them is a clean start.
+  void startFailuresWaitForAKeyAfterThreeRetries() {
+    if (FStandInSession.isEmpty()) QSKIP("the installed script runs the installed program");
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-failing"));
+    QVERIFY(startStandIn(run, QStringLiteral("fail"), display.name()));
+    qputenv("DISPLAY", display.name().toLocal8Bit());
+    X11Session x;
+    QVERIFY(x.isConnected());
+
+    xcb_window_t message = 0;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                   for (xcb_window_t window : x.clientWindows())
+                     if (x.title(window) == u"xmessage") message = window;
+                   return message != 0;
+                 },
+                 30000),
+             qPrintable(logOf(run)));
+    QCOMPARE(callsOf(run).size(), 4);
+    for (const QString& call : callsOf(run)) QVERIFY2(call.contains(u"--quessel-clean-start"), qPrintable(call));
+    QVERIFY2(logOf(run).contains(u"it could not start 4 times in a row: waiting for a click or a key"), qPrintable(logOf(run)));
+    // It waits: no fifth try meanwhile.
+    QTest::qWait(3000);
+    QCOMPARE(callsOf(run).size(), 4);
+
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(message),
+                                              QStringLiteral("key"), QStringLiteral("space")});
+    QVERIFY(xdotool.waitForFinished(10000));
+    QVERIFY2(QTest::qWaitFor([&] { return callsOf(run).size() >= 5; }, 10000), qPrintable(logOf(run)));
+
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
   }
 };
 

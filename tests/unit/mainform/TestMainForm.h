@@ -114,6 +114,14 @@ class TestMainForm : public QObject {
   void pendingPagesOutliveTheWindow();
   void addressBoxEnter_data();
   void addressBoxEnter();
+
+  // The end of an idle session (TestMainFormSession.cpp).
+  void idleCountdown_data();
+  void idleCountdown();
+  void sessionReset_data();
+  void sessionReset();
+  void idleTimeEndsTheSession_data();
+  void idleTimeEndsTheSession();
 };
 
 // Every command of the window by its field name, in the action list's order.

@@ -2,7 +2,7 @@
 // exit code, an engine that does not start or a missing display end with a message and exit
 // code 1, and the engine is shut down only when it started. The engine state is per process,
 // so each case runs the entry routine in a child copy of this executable. The engine starts with
-// the build's DevTools port.
+// the build's DevTools port. Quessel's own switches are checked before the engine is touched.
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +11,7 @@
 
 #include "FakeEngine.h"
 #include "app/Quessel.h"
+#include "app/TSessionSwitches.h"
 #include "quessel_config.h"
 
 namespace {
@@ -25,8 +26,10 @@ int RunCase(const QString& name, int argc, char** argv) {
   const int code = RunQuessel(argc, argv, "libquessel_fake_engine.so");
   std::printf("%s\n", qPrintable(FakeEngine::Calls({QStringLiteral("cef_do_message_loop_work")}).join(u' ')));
   // The settings the engine was started with: the DevTools port is the build's.
-  if (const std::optional<CefSettings> settings = FakeEngine::Settings())
+  if (const std::optional<CefSettings> settings = FakeEngine::Settings()) {
     std::printf("DevTools port %d\n", settings->remote_debugging_port);
+    std::printf("clean start %d\n", settings->clean_start ? 1 : 0);
+  }
   return code;
 }
 
@@ -79,6 +82,90 @@ class TestStartup : public QObject {
       QVERIFY2(err.trimmed().isEmpty(), qPrintable(err));
     else
       QVERIFY2(err.split(u'\n').contains(message), qPrintable(err));
+  }
+
+  void sessionSwitches_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("idleSeconds");
+    QTest::addColumn<bool>("cleanStart");
+    QTest::newRow("none") << QStringList{"--host-resolver-rules=MAP a b"} << true << 0 << false;
+    QTest::newRow("idle reset") << QStringList{"--quessel-idle-reset=300"} << true << 300 << false;
+    QTest::newRow("one second") << QStringList{"--quessel-idle-reset=1"} << true << 1 << false;
+    QTest::newRow("a day") << QStringList{"--quessel-idle-reset=86400"} << true << 86400 << false;
+    QTest::newRow("clean start") << QStringList{"--quessel-clean-start"} << true << 0 << true;
+    QTest::newRow("both") << QStringList{"--quessel-clean-start", "--quessel-idle-reset=60"} << true << 60 << true;
+    QTest::newRow("last one counts") << QStringList{"--quessel-idle-reset=abc", "--quessel-idle-reset=20"} << true << 20 << false;
+    QTest::newRow("zero") << QStringList{"--quessel-idle-reset=0"} << false << 0 << false;
+    QTest::newRow("negative") << QStringList{"--quessel-idle-reset=-5"} << false << 0 << false;
+    QTest::newRow("plus sign") << QStringList{"--quessel-idle-reset=+5"} << false << 0 << false;
+    QTest::newRow("text") << QStringList{"--quessel-idle-reset=soon"} << false << 0 << false;
+    QTest::newRow("fraction") << QStringList{"--quessel-idle-reset=2.5"} << false << 0 << false;
+    QTest::newRow("blank") << QStringList{"--quessel-idle-reset= 5"} << false << 0 << false;
+    QTest::newRow("no value") << QStringList{"--quessel-idle-reset"} << false << 0 << false;
+    QTest::newRow("empty value") << QStringList{"--quessel-idle-reset="} << false << 0 << false;
+    QTest::newRow("over a day") << QStringList{"--quessel-idle-reset=86401"} << false << 0 << false;
+    QTest::newRow("beyond 64 bits") << QStringList{"--quessel-idle-reset=99999999999999999999999"} << false << 0 << false;
+    QTest::newRow("good then bad") << QStringList{"--quessel-idle-reset=20", "--quessel-idle-reset=x"} << false << 0 << false;
+    QTest::newRow("other switch with the same start") << QStringList{"--quessel-idle-reset-x=5"} << true << 0 << false;
+  }
+  void sessionSwitches() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, valid);
+    QFETCH(int, idleSeconds);
+    QFETCH(bool, cleanStart);
+    const TSessionSwitches switches = TSessionSwitches::Parse(arguments);
+    QCOMPARE(switches.IsValid(), valid);
+    QCOMPARE(switches.IdleResetSeconds(), idleSeconds);
+    if (valid) QCOMPARE(switches.CleanStart(), cleanStart);
+    // One line that names the switch and the value given.
+    if (!valid) {
+      QVERIFY(!switches.Error().contains(u'\n'));
+      QVERIFY2(switches.Error().startsWith(arguments.last().section(u'=', 0, 0)), qPrintable(switches.Error()));
+    }
+  }
+
+  // Through the entry routine: a bad switch ends the run before the engine is asked anything;
+  // the clean start reaches the engine's settings.
+  void sessionSwitchesAtStart_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<QString>("cleanStart");  // what the engine was started with
+    const QString expected = QStringLiteral("expected the idle time as a whole number of seconds from 1 to 86400");
+    QTest::newRow("zero") << "--quessel-idle-reset=0" << 1
+        << "Quessel: --quessel-idle-reset=0: " + expected << "" << "";
+    QTest::newRow("negative") << "--quessel-idle-reset=-30" << 1
+        << "Quessel: --quessel-idle-reset=-30: " + expected << "" << "";
+    QTest::newRow("text") << "--quessel-idle-reset=ten" << 1
+        << "Quessel: --quessel-idle-reset=ten: " + expected << "" << "";
+    const QString started = QStringLiteral("cef_execute_process cef_initialize cef_register_scheme_handler_factory(local,) cef_shutdown");
+    QTest::newRow("clean start") << "--quessel-clean-start" << 1
+        << "Quessel: no display to open a window on (DISPLAY is not set)" << started << "clean start 1";
+    QTest::newRow("idle reset alone") << "--quessel-idle-reset=30" << 1
+        << "Quessel: no display to open a window on (DISPLAY is not set)" << started << "clean start 0";
+  }
+  void sessionSwitchesAtStart() {
+    QFETCH(QString, argument);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(QString, calls);
+    QFETCH(QString, cleanStart);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kCaseSwitch) + QStringLiteral("-1,1"), argument});
+    QVERIFY(child.waitForFinished(30000));
+    const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(u'\n');
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), exitCode);
+    QCOMPARE(lines.first(), calls);
+    if (!cleanStart.isEmpty()) QVERIFY2(lines.contains(cleanStart), qPrintable(lines.join(u'|')));
+    QCOMPARE(err.trimmed().split(u'\n'), QStringList{message});
   }
 };
 

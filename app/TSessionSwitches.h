@@ -1,0 +1,32 @@
+// Quessel's own switches for machines that candidates share: the idle reset and the clean start.
+// Read from the browser process's command line, which still goes to Chromium unchanged
+// (Chromium ignores switches it does not know). Relies on Qt Core only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TSessionSwitches {
+ public:
+  static constexpr const char* kIdleReset = "--quessel-idle-reset";
+  static constexpr const char* kCleanStart = "--quessel-clean-start";
+  // The longest idle time accepted: a day.
+  static constexpr int kMaxIdleResetSeconds = 86400;
+
+  // Reads the switches from the arguments after the program's name; the last of a repeated
+  // switch counts. On a bad value Error() says what is wrong in one line.
+  static TSessionSwitches Parse(const QStringList& arguments);
+  static TSessionSwitches Parse(int argc, char** argv);
+
+  bool IsValid() const { return FError.isEmpty(); }
+  QString Error() const { return FError; }
+  // Seconds without input before the session ends; 0: never.
+  int IdleResetSeconds() const { return FIdleResetSeconds; }
+  // Whether the run starts with nothing of an earlier one.
+  bool CleanStart() const { return FCleanStart; }
+
+ private:
+  int FIdleResetSeconds = 0;
+  bool FCleanStart = false;
+  QString FError;
+};

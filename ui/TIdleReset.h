@@ -1,0 +1,41 @@
+// Watches the input of every window of the program (main window, pop-ups, DevTools pane) and
+// says when the countdown before an idle session's end shows, changes or goes, and when the
+// session ends. Keys, mouse buttons and moves, wheels and touches count; events the program
+// makes itself do not. Relies on Qt Core and TIdleCountdown.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include "TIdleCountdown.h"
+
+class TIdleReset : public QObject {
+  Q_OBJECT
+
+ public:
+  // Watches the application's input from now on; idleSeconds > 0.
+  TIdleReset(int idleSeconds, QObject* parent);
+  ~TIdleReset() override;
+
+  const TIdleCountdown& Countdown() const { return FCountdown; }
+  // Input, or a session that starts afresh: the idle time starts again.
+  void Restart();
+
+ signals:
+  void countdown(int secondsLeft);
+  // Input came during the countdown: the session goes on.
+  void resumed();
+  void ended();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Check();
+
+  TIdleCountdown FCountdown;
+  QElapsedTimer FSinceInput;
+  QTimer FTimer;
+  bool FCounting = false;
+};

@@ -1,0 +1,64 @@
+// The window's end of an idle candidate's session.
+#include <cstdio>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "TIdleOverlay.h"
+#include "TIdleReset.h"
+#include "TMainForm.h"
+#include "components/TAction.h"
+#include "components/TChromium.h"
+#include "components/TChromiumDevTools.h"
+#include "components/TSplitter.h"
+#include "quessel_config.h"
+
+void TMainForm::SetIdleReset(int idleSeconds) {
+  delete FIdleReset;
+  FIdleReset = nullptr;
+  if (FIdleOverlay) FIdleOverlay->hide();
+  if (idleSeconds <= 0) return;
+  if (!FIdleOverlay) FIdleOverlay = new TIdleOverlay(this);
+  FIdleReset = new TIdleReset(idleSeconds, this);
+  connect(FIdleReset, &TIdleReset::countdown, FIdleOverlay, &TIdleOverlay::ShowSecondsLeft);
+  connect(FIdleReset, &TIdleReset::resumed, FIdleOverlay, &QWidget::hide);
+  connect(FIdleReset, &TIdleReset::ended, this, [this, idleSeconds] {
+    std::fprintf(stderr, "Quessel: no input for %d s: the session ends\n", idleSeconds);
+    std::fflush(stderr);
+    EndIdleSession();
+  });
+}
+
+void TMainForm::EndIdleSession() {
+  // A dialog left open (a download's save dialog, printing) runs an event loop of its own inside
+  // an engine call; the session's pages must not go before that call has returned.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->close();
+    QTimer::singleShot(kDialogUnwindMs, this, &TMainForm::EndIdleSession);
+    return;
+  }
+  ResetSession();
+}
+
+void TMainForm::ResetSession() {
+  if (FIdleOverlay) FIdleOverlay->hide();
+  CefRefPtr<CefBrowser> browser = crm->Browser();
+  crm->ClosePopups();
+  if (actDevTool->isChecked() || DevTools->isVisible()) DevTools->CloseDevTools(browser);
+  DevTools->hide();
+  Splitter->hide();
+  actDevTool->setChecked(false);
+  FRecoveryTimer->stop();
+  FRecovery = TRendererRecovery();
+  StatusBar->clearMessage();
+  edAddress->setText(QStringLiteral("http://" QUESSEL_SEARCH_HOST));
+  FLoading = false;
+  if (!browser) return;
+  if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) {
+    host->SetZoomLevel(0.0);
+    if (CefRefPtr<CefRequestContext> context = host->GetRequestContext()) context->ClearBrowsingData();
+  }
+  crm->Load(crm->DefaultUrl());
+}
