@@ -129,7 +129,8 @@ environment=(
 # Quessel's own settings pass through; everything else of this machine's environment stays out.
 while IFS='=' read -r name _; do
   case $name in
-    QUESSEL_CMAKE_ARGS | QUESSEL_JOBS | QUESSEL_TEST_* | DEB_BUILD_OPTIONS | CTEST_*)
+    QUESSEL_BUILD_DIR | QUESSEL_FUZZ_BUILD_DIR | QUESSEL_PACKAGE_DIR | QUESSEL_IN_RELEASE) ;;
+    QUESSEL_* | DEB_BUILD_OPTIONS | CTEST_*)
       environment+=(--setenv "$name" "${!name}") ;;
   esac
 done < <(env)
