@@ -20,11 +20,11 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
-#include <QtWebEngineCore/private/qtwebenginecoreglobal_p.h>
 
 #include "EngineCommandLine.h"
 #include "EngineDownloads.h"
 #include "EngineLog.h"
+#include "EngineProcessMain.h"
 #include "EngineSchemeHandler.h"
 #include "EngineSchemeRegistrar.h"
 #include "EngineString.h"
