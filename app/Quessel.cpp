@@ -10,6 +10,7 @@
 #include "CefWrappers.h"
 #include "Display.h"
 #include "ErrorBox.h"
+#include "VersionReport.h"
 #include "components/TFileSchemeFactory.h"
 #include "renderer/TCustomRenderProcessHandler.h"
 #include "quessel_config.h"
@@ -65,6 +66,7 @@ TCefStartSettings QuesselStartSettings(int argc, char** argv) {
 }
 
 int RunQuessel(int argc, char** argv, const char* libraryName) {
+  if (IsVersionRequest(argc, argv)) return WriteVersionReport(stdout, libraryName);
   int exitCode = 0;
   try {
     if (CefLoadLib(QuesselStartSettings(argc, argv), libraryName))
