@@ -16,8 +16,9 @@ targets=(local_scheme url bridge)
 quessel_install_packages
 if [[ ! -f $build/build.ninja ]]; then
   quessel_say "Configuring $build"
+  # shellcheck disable=SC2046
   CC=clang CXX=clang++ cmake -S "$QUESSEL_ROOT/fuzz" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo $(quessel_compiler_cache_args)
 fi
 quessel_say "Building the fuzz targets (-j$QUESSEL_JOBS)"
 cmake --build "$build" -j "$QUESSEL_JOBS"

@@ -22,10 +22,19 @@ if dpkg-query -W -f='${Status}' quessel 2>/dev/null | grep -q 'install ok instal
   quessel_die "quessel is installed already; remove it first (apt-get purge quessel)"
 fi
 
+files=$(mktemp)
+# Whatever happens from here on, the machine is left without the package.
+purge() {
+  if dpkg-query -W -f='${Status}' quessel 2>/dev/null | grep -q 'install ok'; then
+    quessel_say "Purging the package"
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y quessel >&2 || true
+  fi
+  rm -f "$files"
+}
+trap purge EXIT
+
 quessel_say "Installing $deb"
 DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb"
-files=$(mktemp)
-trap 'rm -f "$files"' EXIT
 dpkg-query -L quessel >"$files"
 
 status=0
@@ -43,8 +52,10 @@ export QUESSEL_TEST_WORKDIR
 QUESSEL_TEST_WORKDIR=$(mktemp -d "${TMPDIR:-/tmp}/quessel-install-test.XXXXXX")
 QUESSEL_SESSION_UNDER_TEST=/usr/lib/quessel/quessel-session "$QUESSEL_BUILD/bin/test_e2e_session" || status=1
 
+purge_status=0
 quessel_say "Purging the package"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y quessel
+DEBIAN_FRONTEND=noninteractive apt-get purge -y quessel || purge_status=$?
+((purge_status == 0)) || { echo "apt-get purge failed ($purge_status)" >&2; status=1; }
 # Every path the package had is gone, unless another package owns it (shared folders).
 while read -r path; do
   [[ $path == /. ]] && continue

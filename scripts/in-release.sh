@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Runs a command of this checkout inside a root of another Debian release:
+#   scripts/in-release.sh 13 scripts/test.sh
+#   scripts/in-release.sh 13 bash            # a shell in the root
+# The root (Debian 12 "bookworm" or 13 "trixie") is made once with mmdebstrap from the archive that
+# the machine's own apt sources name, with the packages of scripts/packages.txt, and kept below
+# QUESSEL_ROOTS_DIR (default /var/cache/quessel/roots) for later runs. The command runs in it with
+# bubblewrap: a mount namespace and PID namespace of its own entered with pivot_root (not chroot,
+# inside which the kernel refuses the user namespaces of Chromium's sandbox), the checkout bound at
+# the same path, /tmp shared with the machine (the end-to-end tests' lock), the machine's local CA
+# certificates added to the root's. Mounts live only in that namespace, so they go with the command
+# on every exit path. Build folders there are build-deb<N>/ (QUESSEL_BUILD_DIR and friends).
+# On the release the machine runs, the command simply runs here. Needs root.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+# --sources RELEASE prints the apt sources the roots are made from (scripts/package.sh uses it).
+only_sources=false
+if [[ ${1:-} == --sources ]]; then
+  only_sources=true
+  shift
+  set -- "${1:-}" true
+fi
+(($# >= 2)) || quessel_die "usage: scripts/in-release.sh 12|13 COMMAND [ARGUMENT...]"
+release=$1
+shift
+case $release in
+  12) codename=bookworm ;;
+  13) codename=trixie ;;
+  *) quessel_die "unknown Debian release '$release' (12 or 13)" ;;
+esac
+
+host_release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[[ -n $host_codename ]] || quessel_die "cannot tell this machine's Debian release from /etc/os-release"
+
+roots=${QUESSEL_ROOTS_DIR:-/var/cache/quessel/roots}
+root=$roots/debian-$release
+
+quessel_need_tools() {
+  local missing=() tool
+  for tool in "$@"; do
+    command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  quessel_say "Installing ${missing[*]}"
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null ||
+    quessel_die "cannot install ${missing[*]}"
+}
+
+# The archive this machine uses, as apt knows it from its own sources (both formats), with the
+# machine's release names swapped for the wanted one: "bookworm-security" becomes "trixie-security".
+quessel_release_sources() {
+  apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 2>/dev/null |
+    awk -v from="$host_codename" -v to="$codename" '
+      $2 == from || index($2, from "-") == 1 {
+        suite = to substr($2, length(from) + 1)
+        key = $1 " " suite
+        if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+        if (index(" " comps[key] " ", " " $3 " ") == 0) comps[key] = comps[key] " " $3
+      }
+      END { for (i = 1; i <= n; i++) { split(order[i], p, " "); print "deb " p[1] " " p[2] comps[order[i]] } }'
+}
+
+if $only_sources; then
+  sources=$(quessel_release_sources)
+  [[ -n $sources ]] || quessel_die "the machine's apt sources name no archive for $host_codename to take $codename from"
+  echo "$sources"
+  exit 0
+fi
+if [[ $host_release == "$release" ]]; then
+  exec "$@"
+fi
+((EUID == 0)) || quessel_die "making and entering a Debian root needs root"
+
+quessel_packages() {
+  sed -e 's/#.*//' -e 's/[[:space:]]//g' "$QUESSEL_ROOT/scripts/packages.txt" | grep -v '^$'
+}
+
+make_root() {
+  local sources
+  sources=$(quessel_release_sources)
+  [[ -n $sources ]] || quessel_die "the machine's apt sources name no archive for $host_codename to take $codename from"
+  quessel_say "Making a Debian $release ($codename) root in $root from:"$'\n'"$sources"
+  mkdir -p "$roots"
+  local partial=$root.partial
+  rm -rf "$partial"
+  # Anything half-made is removed, so a later run never trusts it.
+  trap 'rm -rf "$partial"' EXIT
+  local include
+  include=$(quessel_packages | paste -sd, -)
+  # A mount namespace of its own, so an interrupted run leaves no mount behind.
+  if ! unshare --mount --propagation private \
+    mmdebstrap --variant=apt --include="$include" \
+      "$codename" "$partial" - <<<"$sources" >"$roots/debian-$release.log" 2>&1; then
+    quessel_die "could not make the Debian $release root (log: $roots/debian-$release.log)"
+  fi
+  echo "$codename" >"$partial/.quessel-root"
+  mv "$partial" "$root"
+  trap - EXIT
+}
+
+quessel_need_tools mmdebstrap:mmdebstrap bwrap:bubblewrap
+[[ -f $root/.quessel-root ]] || make_root
+
+# The machine's own CA certificates (a local proxy's among them, which npm needs) join the root's.
+if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  if ! cmp -s <(cat /usr/local/share/ca-certificates/*.crt) <(cat "$root"/usr/local/share/ca-certificates/*.crt 2>/dev/null); then
+    rm -f "$root"/usr/local/share/ca-certificates/*.crt
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+    bwrap --bind "$root" / --dev /dev --proc /proc --cap-add ALL update-ca-certificates >/dev/null 2>&1
+  fi
+fi
+
+suffix=deb$release
+environment=(
+  --setenv PATH /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+  --setenv HOME /root
+  --setenv LANG C.UTF-8
+  --setenv TERM "${TERM:-dumb}"
+  --setenv NODE_EXTRA_CA_CERTS /etc/ssl/certs/ca-certificates.crt
+  --setenv QUESSEL_BUILD_DIR "${QUESSEL_BUILD_DIR:-$QUESSEL_ROOT/build-$suffix}"
+  --setenv QUESSEL_FUZZ_BUILD_DIR "${QUESSEL_FUZZ_BUILD_DIR:-$QUESSEL_ROOT/build-$suffix-fuzz}"
+  --setenv QUESSEL_PACKAGE_DIR "${QUESSEL_PACKAGE_DIR:-$QUESSEL_ROOT/build-$suffix-package}"
+  --setenv QUESSEL_IN_RELEASE "$release"
+  --setenv CCACHE_DIR "$CCACHE_DIR"
+)
+# Quessel's own settings pass through; everything else of this machine's environment stays out.
+while IFS='=' read -r name _; do
+  case $name in
+    QUESSEL_CMAKE_ARGS | QUESSEL_JOBS | QUESSEL_TEST_* | DEB_BUILD_OPTIONS | CTEST_*)
+      environment+=(--setenv "$name" "${!name}") ;;
+  esac
+done < <(env)
+
+mkdir -p "$CCACHE_DIR"
+bind_ccache=(--bind "$CCACHE_DIR" "$CCACHE_DIR")
+
+# The command starts where it was given, when that place exists in the root too.
+here=$PWD
+[[ $here == "$QUESSEL_ROOT"* || $here == /tmp* ]] || here=$QUESSEL_ROOT
+
+quessel_say "Running in Debian $release: $*"
+exec bwrap \
+  --bind "$root" / \
+  --dev-bind /dev /dev \
+  --proc /proc \
+  --bind /tmp /tmp \
+  --ro-bind /etc/resolv.conf /etc/resolv.conf \
+  --bind "$QUESSEL_ROOT" "$QUESSEL_ROOT" \
+  "${bind_ccache[@]}" \
+  --unshare-pid --unshare-ipc --die-with-parent \
+  --cap-add ALL \
+  --clearenv "${environment[@]}" \
+  --chdir "$here" \
+  "$@"
