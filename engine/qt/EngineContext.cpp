@@ -181,6 +181,13 @@ QWebEngineProfile* EngineContext::Profile() {
     profile->setPersistentStoragePath(FCachePath);
     profile->setCachePath(FCachePath);
   }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // From 6.8 a stored profile writes the sites' granted permissions into its storage folder;
+  // on a machine people share, one person's grant would reach the next. 6.4 keeps them with
+  // the process only, and so does this.
+  profile->setPersistentPermissionsPolicy(
+      QWebEngineProfile::PersistentPermissionsPolicy::StoreInMemory);
+#endif
   FProfile = profile;
   FBridge.Attach(profile);
   FSchemeHandler = new EngineSchemeHandler(FFactories, FStrings, profile);
