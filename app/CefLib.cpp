@@ -30,11 +30,8 @@ int CefSubProcessExitCode() { return SubProcessExitCode; }
 bool CefIsLoaded() { return LibHandle != nullptr; }
 bool CefIsInitialized() { return Initialized; }
 
-bool CefLoadLib(const TCefStartSettings& start, const char* libraryName) {
-  if (LibHandle) return true;
-
-  MaskFloatingPointExceptions();
-
+void CefOpenLib(const char* libraryName) {
+  if (LibHandle) return;
   // Bare name: the loader searches the program's RUNPATH ($ORIGIN) before the system folders.
   errno = 0;
   void* handle = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
@@ -57,6 +54,13 @@ bool CefLoadLib(const TCefStartSettings& start, const char* libraryName) {
   }
   LibHandle = handle;
   Api = api;
+}
+
+bool CefLoadLib(const TCefStartSettings& start, const char* libraryName) {
+  if (LibHandle) return true;
+
+  MaskFloatingPointExceptions();
+  CefOpenLib(libraryName);
 
   // The engine may keep pointers into the main arguments for the life of the process.
   MainArgs.argc = start.argc;

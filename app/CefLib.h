@@ -34,6 +34,11 @@ const CefEntryPoints& CefApi();
 bool CefIsLoaded();
 bool CefIsInitialized();
 
+// Loads the library and resolves every entry point without starting the engine (for what the
+// library can answer before start, such as its versions). Throws ECefError like CefLoadLib; a
+// later CefLoadLib then finds the library loaded and starts nothing.
+void CefOpenLib(const char* libraryName = kCefLibraryName);
+
 // Engine start with `settings`: true in the browser process (engine initialised), false in a
 // finished sub-process. Throws ECefError when the library cannot be used, ECefStartError when the
 // engine does not start. Once loaded, returns true.

@@ -12,6 +12,7 @@
 #include "ErrorBox.h"
 #include "TQuitSignals.h"
 #include "TSessionSwitches.h"
+#include "VersionReport.h"
 #include "components/TFileSchemeFactory.h"
 #include "renderer/TCustomRenderProcessHandler.h"
 #include "quessel_config.h"
@@ -72,6 +73,7 @@ TCefStartSettings QuesselStartSettings(int argc, char** argv) {
 }
 
 int RunQuessel(int argc, char** argv, const char* libraryName) {
+  if (IsVersionRequest(argc, argv)) return WriteVersionReport(stdout, libraryName);
   int exitCode = 0;
   // Quessel's own switches are checked before anything starts.
   const TSessionSwitches switches = TSessionSwitches::Parse(argc, argv);

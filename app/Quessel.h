@@ -2,7 +2,8 @@
 
 #include "CefLib.h"
 
-// The program's entry routine, for every process role; returns the process exit code.
+// The program's entry routine, for every process role; returns the process exit code. A user's
+// `--version` gets the version report instead (VersionReport.h).
 int RunQuessel(int argc, char** argv, const char* libraryName = kCefLibraryName);
 
 // The engine's start settings as the entry routine makes them: the main arguments, the cache

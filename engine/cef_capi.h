@@ -36,6 +36,15 @@ int cef_register_extension(const cef_string_t* extension_name,
 int cef_parse_url(const cef_string_t* url, cef_urlparts_t* parts);
 int cef_create_url(const cef_urlparts_t* parts, cef_string_t* url);
 
+// What the library is built on, for the program's version report: static text, callable before
+// and without engine start; null for an entry this library does not know.
+enum cef_version_entry_t {
+  CEF_VERSION_ENGINE = 0,          // the engine's own release, e.g. Qt WebEngine's "6.8.2"
+  CEF_VERSION_CHROMIUM = 1,        // the Chromium release it is based on
+  CEF_VERSION_SECURITY_PATCH = 2,  // the newest Chromium release whose security fixes it carries
+};
+const char* cef_version_text(int entry);
+
 // Script values, for native handlers of script extensions.
 CefV8Value* cef_v8value_create_undefined();
 CefV8Value* cef_v8value_create_null();
@@ -72,4 +81,5 @@ CefV8Value* cef_v8value_create_function(const cef_string_t* name, CefV8Handler* 
   X(cef_register_extension)                  \
   X(cef_parse_url)                           \
   X(cef_create_url)                          \
+  X(cef_version_text)                        \
   CEF_V8_ENTRY_POINTS(X)

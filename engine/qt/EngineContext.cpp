@@ -21,11 +21,11 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
-#include <QtWebEngineCore/private/qtwebenginecoreglobal_p.h>
 
 #include "EngineCommandLine.h"
 #include "EngineDownloads.h"
 #include "EngineLog.h"
+#include "EngineProcessMain.h"
 #include "EngineSchemeHandler.h"
 #include "EngineSchemeRegistrar.h"
 #include "EngineString.h"
@@ -243,6 +243,13 @@ QWebEngineProfile* EngineContext::Profile() {
     profile->setPersistentStoragePath(FSessionPath);
     profile->setCachePath(FSessionPath);
   }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  // From 6.8 a stored profile writes the sites' granted permissions into its storage folder;
+  // on a machine people share, one person's grant would reach the next. 6.4 keeps them with
+  // the process only, and so does this.
+  profile->setPersistentPermissionsPolicy(
+      QWebEngineProfile::PersistentPermissionsPolicy::StoreInMemory);
+#endif
   FProfile = profile;
   FBridge.Attach(profile);
   FSchemeHandler = new EngineSchemeHandler(FFactories, FStrings, profile);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include "EngineBrowser.h"
 #include "EngineContext.h"
@@ -44,6 +45,16 @@ void cef_do_message_loop_work() {
 }
 
 void cef_shutdown() { EngineContext::Instance().Shutdown(); }
+
+const char* cef_version_text(int entry) {
+  // Qt WebEngine's run-time answers: the library in use, not the headers built against.
+  switch (entry) {
+    case CEF_VERSION_ENGINE: return qWebEngineVersion();
+    case CEF_VERSION_CHROMIUM: return qWebEngineChromiumVersion();
+    case CEF_VERSION_SECURITY_PATCH: return qWebEngineChromiumSecurityPatchVersion();
+    default: return nullptr;
+  }
+}
 
 int cef_register_scheme_handler_factory(const cef_string_t* scheme_name,
                                         const cef_string_t* domain_name,

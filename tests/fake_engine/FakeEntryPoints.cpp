@@ -36,6 +36,15 @@ void cef_do_message_loop_work() {
 
 void cef_shutdown() { Log(QStringLiteral("cef_shutdown")); }
 
+const char* cef_version_text(int entry) {
+  switch (entry) {
+    case CEF_VERSION_ENGINE: return "fake";
+    case CEF_VERSION_CHROMIUM: return "0.0.0.0";
+    case CEF_VERSION_SECURITY_PATCH: return "0.0.0.0";
+    default: return nullptr;
+  }
+}
+
 int cef_register_scheme_handler_factory(const cef_string_t* scheme_name,
                                         const cef_string_t* domain_name,
                                         CefSchemeHandlerFactory* factory) {

@@ -1,15 +1,17 @@
 // Start-up failures as real processes: a copy of the program with no engine library beside it,
 // and with an engine library of the wrong version; and the real program whose engine starts but
-// which has no display to open its window on.
+// which has no display to open its window on. Also `--version`, which needs no display either.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include "E2eEnvironment.h"
 #include "PrivateDisplay.h"
+#include "quessel_config.h"
 
 namespace {
 
@@ -229,6 +231,71 @@ class TestStartupFailure : public QObject {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     QVERIFY2(stderrText.split(QLatin1Char('\n')).contains(message.arg(display)), qPrintable(stderrText));
+  }
+
+  // The report comes from the program and the engine library it loads, without a display and
+  // without starting the engine; Quessel's own lines come first, also when the library fails.
+  void versionReport_data() {
+    QTest::addColumn<QString>("library");  // "built", "none" or "broken"
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    const QString sandbox = QStringLiteral("--no-sandbox");
+    const QString version = QStringLiteral("--version");
+    QTest::newRow("alone") << "built" << QStringList{version} << 0 << QString();
+    QTest::newRow("after a Chromium switch") << "built" << QStringList{sandbox, version} << 0 << QString();
+    QTest::newRow("no engine library") << "none" << QStringList{version} << 1 << "System Error";
+    QTest::newRow("engine library lacking an entry point")
+        << "broken" << QStringList{version} << 1 << "Invalid CEF Library version";
+  }
+  void versionReport() {
+    QFETCH(QString, library);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    const E2e::RunFolder dir(QStringLiteral("version"));
+    QString program = E2e::programPath();
+    if (library != QLatin1String("built")) {
+      QVERIFY(PrepareFolder(dir, library == QLatin1String("broken")));
+      program = dir.filePath(QStringLiteral("quessel"));
+    }
+    QProcess run;
+    KillOnExit guard{run};
+    run.setProcessEnvironment(ProgramEnvironment(QString()));
+    run.setWorkingDirectory(dir.path());
+    run.start(program, args);
+    QVERIFY(run.waitForStarted(5000));
+    if (!run.waitForFinished(kExitTimeoutMs)) QFAIL("--version did not end");
+    const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == exitCode, qPrintable(out + err));
+
+    const QString devTools = QUESSEL_DEVTOOLS_PORT > 0
+                                 ? QStringLiteral("127.0.0.1:%1").arg(QUESSEL_DEVTOOLS_PORT)
+                                 : QStringLiteral("none");
+    QStringList expected{
+        QStringLiteral("Quessel " QUESSEL_VERSION),
+        QStringLiteral("  portal host: " QUESSEL_PORTAL_HOST),
+        QStringLiteral("  search host: " QUESSEL_SEARCH_HOST),
+        QStringLiteral("  DevTools: ") + devTools,
+        QStringLiteral("  documentation: " QUESSEL_DOC_URL),
+        QStringLiteral("  discussion group: " QUESSEL_GROUP_URL),
+        QStringLiteral("Qt %1 (built with %2)").arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR))};
+    if (exitCode == 0) {
+      // The engine's own answers, as this process's Qt WebEngine (the same library) gives them.
+      expected << QStringLiteral("Qt WebEngine %1").arg(QString::fromLatin1(qWebEngineVersion()))
+               << QStringLiteral("Chromium %1, security patches up to Chromium %2")
+                      .arg(QString::fromLatin1(qWebEngineChromiumVersion()),
+                           QString::fromLatin1(qWebEngineChromiumSecurityPatchVersion()));
+    }
+    QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    if (error.isEmpty())
+      QVERIFY2(err.trimmed().isEmpty(), qPrintable(err));
+    else
+      QVERIFY2(err.contains(error), qPrintable(err));
+    // Nothing of a start: no cache folder, so no engine and no lock.
+    QVERIFY(!QDir(dir.filePath(QStringLiteral("cache"))).exists());
   }
 };
 
