@@ -258,7 +258,12 @@ class TestEngine : public QObject {
     CefRefPtr<CefBrowser> browser = then == u"close" ? NewBrowser(client) : FBrowser;
     client->Events.clear();
     browser->GetMainFrame()->LoadString(toCef(string), toCef(url));
-    QVERIFY(pumpUntil([&] { return client->Events.contains(TitleEvent(browser, "Shown string")); }));
+    // The load has ended too: a navigation that starts while it still runs may take its place in
+    // the history (Qt 6.8 does), and then there is nothing to go back to.
+    QVERIFY(pumpUntil([&] {
+      return client->Events.contains(TitleEvent(browser, "Shown string")) &&
+             !client->EventsOf("loadend").isEmpty();
+    }));
 
     if (then == u"close") {
       const QString closed = QStringLiteral("closed %1").arg(browser->GetIdentifier());

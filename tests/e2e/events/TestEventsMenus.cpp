@@ -129,7 +129,10 @@ void TestEvents::inspectElementOpensTheToolsInThePane() {
   for (QAction* action : menu->actions())
     if (action->data().toInt() == TMainForm::InspectElementCommand) inspect = action;
   QVERIFY2(inspect, qPrintable(labels(*menu).join(u'|')));
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(inspect).center());
+  // Chosen from the keyboard: Qt 6.8's menu takes a click only once the pointer has moved since
+  // the menu opened, and a synthetic click does not move the display's pointer.
+  menu->setActiveAction(inspect);
+  QTest::keyClick(menu, Qt::Key_Return);
 
   QWebEngineView* tools = nullptr;
   QVERIFY(QTest::qWaitFor([&] {
