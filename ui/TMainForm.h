@@ -17,6 +17,7 @@ class QToolButton;
 class TAction;
 class TChromium;
 class TChromiumDevTools;
+class TNetworkRetry;
 class TSplitter;
 
 class TMainForm : public QMainWindow {
@@ -68,6 +69,9 @@ class TMainForm : public QMainWindow {
   void crmLoadStart(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
   void crmLoadEnd(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                   int httpStatusCode);
+  void crmLoadError(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                    cef_errorcode_t errorCode, const CefString& errorText,
+                    const CefString& failedUrl);
   void crmAddressChange(QObject* Sender, CefRefPtr<CefBrowser> browser,
                         CefRefPtr<CefFrame> frame, const CefString& url);
   void crmTitleChange(QObject* Sender, CefRefPtr<CefBrowser> browser, const CefString& title);
@@ -157,6 +161,7 @@ class TMainForm : public QMainWindow {
   TRendererRecovery::TStep FRecoveryStep = TRendererRecovery::TStep::Reload;
   QTimer* FRecoveryTimer = nullptr;
   QElapsedTimer FRecoveryClock;
+  TNetworkRetry* FNetworkRetry = nullptr;
 };
 
 // The application's main window while it exists, else none.
