@@ -84,11 +84,16 @@ void EngineResourceDevice::Fill() {
   QByteArray piece(kPieceSize, Qt::Uninitialized);
   int bytesRead = 0;
   const bool more = FHandler->ReadResponse(piece.data(), kPieceSize, bytesRead, FCallback);
+  // A negative count is a failure whatever the handler answered, not "more later".
+  if (bytesRead < 0) {
+    Fail();
+    return;
+  }
   if (!more) {
     End();
     return;
   }
-  if (bytesRead <= 0) return;  // the callback calls again
+  if (bytesRead == 0) return;  // the callback calls again
   piece.truncate(std::min(bytesRead, kPieceSize));
   bool wake = false;
   {
@@ -113,4 +118,16 @@ void EngineResourceDevice::End() {
     FWaiting = false;
   }
   emit readyRead();
+}
+
+void EngineResourceDevice::Fail() {
+  {
+    std::lock_guard l(FLock);
+    if (FEnded) return;
+    // No readyRead: a read now would end the body as if it were whole.
+    FEnded = true;
+    FFilling = false;
+    FWaiting = false;
+  }
+  emit Failed();
 }

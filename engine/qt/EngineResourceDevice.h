@@ -25,6 +25,11 @@ class EngineResourceDevice : public QIODevice {
   bool atEnd() const override;
   qint64 bytesAvailable() const override;
 
+ signals:
+  // The handler could not go on (a negative byte count): the request fails rather than wait
+  // for bytes that never come.
+  void Failed();
+
  protected:
   qint64 readData(char* data, qint64 maxSize) override;
   qint64 writeData(const char*, qint64) override { return -1; }
@@ -33,6 +38,7 @@ class EngineResourceDevice : public QIODevice {
   // Main thread: the next piece from the handler; asks again while the read-ahead is short.
   void Fill();
   void End();
+  void Fail();
   // With the lock held: asks the main thread for more unless it is already on its way.
   void RequestFillLocked();
 
