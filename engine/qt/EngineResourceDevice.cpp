@@ -38,7 +38,8 @@ EngineResourceDevice::~EngineResourceDevice() {
 
 bool EngineResourceDevice::atEnd() const {
   std::lock_guard l(FLock);
-  return FEnded && FBuffered == 0;
+  // Qt WebEngine takes a read of -1 before the end as a failed body.
+  return FEnded && !FFailed && FBuffered == 0;
 }
 
 qint64 EngineResourceDevice::bytesAvailable() const {
@@ -124,10 +125,10 @@ void EngineResourceDevice::Fail() {
   {
     std::lock_guard l(FLock);
     if (FEnded) return;
-    // No readyRead: a read now would end the body as if it were whole.
     FEnded = true;
+    FFailed = true;
     FFilling = false;
     FWaiting = false;
   }
-  emit Failed();
+  emit readyRead();
 }

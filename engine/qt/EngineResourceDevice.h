@@ -25,11 +25,6 @@ class EngineResourceDevice : public QIODevice {
   bool atEnd() const override;
   qint64 bytesAvailable() const override;
 
- signals:
-  // The handler could not go on (a negative byte count): the request fails rather than wait
-  // for bytes that never come.
-  void Failed();
-
  protected:
   qint64 readData(char* data, qint64 maxSize) override;
   qint64 writeData(const char*, qint64) override { return -1; }
@@ -38,6 +33,8 @@ class EngineResourceDevice : public QIODevice {
   // Main thread: the next piece from the handler; asks again while the read-ahead is short.
   void Fill();
   void End();
+  // The handler could not go on (a negative byte count): the body fails rather than wait for
+  // bytes that never come or pass for whole.
   void Fail();
   // With the lock held: asks the main thread for more unless it is already on its way.
   void RequestFillLocked();
@@ -51,4 +48,5 @@ class EngineResourceDevice : public QIODevice {
   bool FFilling = false;  // a fill has been asked for and has not finished
   bool FWaiting = false;  // the reader found nothing and waits for readyRead
   bool FEnded = false;    // the handler has nothing more
+  bool FFailed = false;   // ... because it failed
 };

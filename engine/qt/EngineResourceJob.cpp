@@ -52,7 +52,5 @@ void EngineResourceJob::HeadersReady() {
   auto* device = new EngineResourceDevice(FHandler);
   device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
   connect(FJob, &QObject::destroyed, device, &QObject::deleteLater);
-  connect(device, &EngineResourceDevice::Failed, FJob,
-          [job = FJob] { if (job) job->fail(QWebEngineUrlRequestJob::RequestFailed); });
   FJob->reply(mime.toUtf8(), device);
 }
