@@ -54,7 +54,7 @@ bool TNetworkRetry::IsNetworkError(cef_errorcode_t errorCode) {
 
 void TNetworkRetry::WatchNetwork() {
   // Without a backend (no NetworkManager, say) the schedule alone brings the page back.
-  if (!QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) return;
+  if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) return;
   QNetworkInformation* information = QNetworkInformation::instance();
   if (!information) return;
   FNetworkWasDown =
@@ -73,9 +73,43 @@ void TNetworkRetry::WatchNetwork() {
 
 void TNetworkRetry::RequestStarting(CefRefPtr<CefBrowser> browser,
                                     CefRefPtr<CefRequest> request) {
-  if (!browser || !request || request->GetResourceType() != RT_MAIN_FRAME) return;
-  FPost[browser->GetIdentifier()] =
+  if (!browser || !request) return;
+  const int id = browser->GetIdentifier();
+  if (request->GetResourceType() != RT_MAIN_FRAME) {
+    // The page that came asks for more: the main frame's request was answered.
+    StopWaiting(id);
+    return;
+  }
+  FPost[id] =
       QString::fromStdU16String(request->GetMethod()).compare(u"POST", Qt::CaseInsensitive) == 0;
+  auto [wait, added] = FWaiting.try_emplace(id);
+  if (added) {
+    wait->second.Timer = new QTimer(this);
+    wait->second.Timer->setSingleShot(true);
+    connect(wait->second.Timer, &QTimer::timeout, this, [this, id] { NoAnswer(id); });
+  }
+  wait->second.Browser = browser;
+  wait->second.Request = request;
+  wait->second.Timer->start(kNoAnswerMs);
+}
+
+void TNetworkRetry::StopWaiting(int browserId) {
+  const auto wait = FWaiting.find(browserId);
+  if (wait == FWaiting.end()) return;
+  // Later: this may run from the timer's own signal.
+  wait->second.Timer->stop();
+  wait->second.Timer->deleteLater();
+  FWaiting.erase(wait);
+}
+
+void TNetworkRetry::NoAnswer(int browserId) {
+  const auto wait = FWaiting.find(browserId);
+  if (wait == FWaiting.end()) return;
+  const CefRefPtr<CefBrowser> browser = wait->second.Browser;
+  const QString url = QString::fromStdU16String(wait->second.Request->GetURL());
+  StopWaiting(browserId);
+  browser->StopLoad();
+  LoadFailed(browser, browser->GetMainFrame(), ERR_TIMED_OUT, QStringLiteral("no answer"), url);
 }
 
 bool TNetworkRetry::LastRequestWasPost(int browserId) const {
@@ -86,8 +120,10 @@ bool TNetworkRetry::LastRequestWasPost(int browserId) const {
 bool TNetworkRetry::LoadFailed(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                cef_errorcode_t errorCode, const QString& errorText,
                                const QString& failedUrl) {
-  if (!browser || !frame || !IsNetworkError(errorCode)) return false;
+  if (!browser) return false;
   const int id = browser->GetIdentifier();
+  StopWaiting(id);
+  if (!frame || !IsNetworkError(errorCode)) return false;
   // The retry page itself is never the target: a form's answer is not asked for again.
   const bool post = LastRequestWasPost(id);
   const QString target = post || failedUrl.isEmpty() || failedUrl == TRetryPage::kUrl
@@ -114,9 +150,10 @@ bool TNetworkRetry::LoadFailed(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame
 
 void TNetworkRetry::LoadEnded(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                               int httpStatusCode) {
-  if (!browser || httpStatusCode == 0) return;
+  if (!browser) return;
   const int id = browser->GetIdentifier();
-  if (!InOutage(id)) return;
+  StopWaiting(id);
+  if (httpStatusCode == 0 || !InOutage(id)) return;
   if (frame && QString::fromStdU16String(frame->GetURL()) == QLatin1String(TRetryPage::kUrl))
     return;
   Say(QStringLiteral("%1 can be reached again").arg(Who(browser)));
@@ -126,7 +163,8 @@ void TNetworkRetry::LoadEnded(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>
 void TNetworkRetry::EndOutage(int browserId) {
   const auto outage = FOutages.find(browserId);
   if (outage == FOutages.end()) return;
-  delete outage->second.Timer;
+  outage->second.Timer->stop();
+  outage->second.Timer->deleteLater();
   FOutages.erase(outage);
 }
 

@@ -105,6 +105,8 @@ class TestMainForm : public QObject {
   void retrySchedule();
   void crashAfterAFormLoadsTheLoginPage_data();
   void crashAfterAFormLoadsTheLoginPage();
+  void noAnswerCountsAsTimedOut_data();
+  void noAnswerCountsAsTimedOut();
 
   // Commands and the address box (TestMainFormCommands.cpp).
   void commandsWithBrowser_data();

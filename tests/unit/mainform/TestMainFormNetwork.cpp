@@ -186,3 +186,44 @@ void TestMainForm::crashAfterAFormLoadsTheLoginPage() {
   QCoreApplication::processEvents();
   QCOMPARE(Calls(), calls);
 }
+
+// A main-frame request without any sign of an answer is given up after a while and counts as
+// timed out; its load ending, failing, or the page that came asking for more is an answer.
+// Another browser's requests are not.
+void TestMainForm::noAnswerCountsAsTimedOut_data() {
+  QTest::addColumn<QString>("then");  // what follows the main-frame request
+  QTest::addColumn<bool>("waiting");
+  QTest::newRow("nothing") << "" << true;
+  QTest::newRow("a pop-up asks for an image") << "popup" << true;
+  QTest::newRow("the page asks for a style sheet") << "stylesheet" << false;
+  QTest::newRow("the load ends") << "end" << false;
+  QTest::newRow("the load fails otherwise") << "error" << false;
+}
+void TestMainForm::noAnswerCountsAsTimedOut() {
+  QFETCH(QString, then);
+  QFETCH(bool, waiting);
+  NetScene s;
+  s.Request(s.own, kResults, QStringLiteral("GET"));
+  QVERIFY(s.Retry().WaitingForAnswer(1));
+  if (then == u"popup")
+    s.Request(s.popup, QStringLiteral("http://portal.example/a.png"), QStringLiteral("GET"), RT_IMAGE);
+  else if (then == u"stylesheet")
+    s.Request(s.own, QStringLiteral("http://portal.example/a.css"), QStringLiteral("GET"), RT_STYLESHEET);
+  else if (then == u"end")
+    FakeEngine::LoadEnd(s.client, s.own.get(), s.own->MainFrame.get(), 200);
+  else if (then == u"error")
+    s.Fail(s.own, ERR_CERT_AUTHORITY_INVALID, kResults);
+  QCOMPARE(s.Retry().WaitingForAnswer(1), waiting);
+  FakeEngine::ClearCalls();
+  s.Retry().NoAnswer(1);
+  if (!waiting) {
+    QCOMPARE(Calls(), QStringList());
+    return;
+  }
+  QCOMPARE(Calls(), (QStringList{"GetURL", "StopLoad", "GetMainFrame", "LoadString(" + kRetryPage + ")"}));
+  QVERIFY(s.own->MainFrame->Content.contains(QStringLiteral("it did not answer in time")));
+  QCOMPARE(s.Retry().NextTryMs(1), 1000);
+  FakeEngine::ClearCalls();
+  s.Retry().TryNow(1);
+  QCOMPARE(Calls(), (QStringList{"GetMainFrame", "LoadURL(" + kResults + ")"}));
+}
