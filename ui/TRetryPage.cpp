@@ -52,6 +52,9 @@ QString TRetryPage::Reason(cef_errorcode_t errorCode) {
     case ERR_INTERNET_DISCONNECTED:
     case ERR_NETWORK_CHANGED: return QStringLiteral("the network is not available");
     case ERR_INVALID_RESPONSE:
+    case ERR_INVALID_CHUNKED_ENCODING:
+    case ERR_CONTENT_DECODING_FAILED:
+    case ERR_RESPONSE_HEADERS_MULTIPLE_CONTENT_LENGTH:
     case ERR_INVALID_HTTP_RESPONSE:
     case ERR_RESPONSE_HEADERS_TRUNCATED: return QStringLiteral("its answer could not be read");
     default: break;

@@ -64,7 +64,9 @@ void TestMainForm::unreachablePageIsRetried_data() {
                  {"address unreachable", ERR_ADDRESS_UNREACHABLE},
                  {"network disconnected", ERR_INTERNET_DISCONNECTED},
                  {"empty answer", ERR_EMPTY_RESPONSE},
-                 {"garbage answer", ERR_INVALID_HTTP_RESPONSE}};
+                 {"garbage answer", ERR_INVALID_HTTP_RESPONSE},
+                 {"answer with two lengths", ERR_RESPONSE_HEADERS_MULTIPLE_CONTENT_LENGTH},
+                 {"answer cut off", ERR_CONTENT_LENGTH_MISMATCH}};
   for (const auto& row : network)
     QTest::newRow(row.name) << "own" << row.error << "GET" << kResults;
   QTest::newRow("a form's POST goes to the login page") << "own" << int(ERR_CONNECTION_REFUSED) << "POST" << kLogin;
