@@ -38,16 +38,18 @@ void TAction::connectNotify(const QMetaMethod& signal) {
     LiveActions().append(this);
 }
 
-void TAction::disconnectNotify(const QMetaMethod& signal) {
-  // An invalid signal: everything was disconnected at once.
-  if ((!signal.isValid() || signal == QMetaMethod::fromSignal(&TAction::OnUpdate)) &&
-      !isSignalConnected(QMetaMethod::fromSignal(&TAction::OnUpdate)))
-    LiveActions().removeOne(this);
-}
-
 void TAction::IdleAll() {
-  // By index: an update rule may destroy a command.
-  for (qsizetype i = 0; i < LiveActions().size(); ++i) LiveActions()[i]->Idle();
+  // By index: an update rule may destroy a command. A command whose update rule has been
+  // disconnected leaves here, not in disconnectNotify, which Qt may call with its own locks
+  // held and where asking isSignalConnected() is not allowed.
+  for (qsizetype i = 0; i < LiveActions().size(); ++i) {
+    TAction* action = LiveActions()[i];
+    if (!action->isSignalConnected(QMetaMethod::fromSignal(&TAction::OnUpdate))) {
+      LiveActions().removeAt(i--);
+      continue;
+    }
+    action->Idle();
+  }
 }
 
 void TAction::SetAutoCheck(bool autoCheck) {

@@ -35,9 +35,8 @@ class TAction : public QAction {
   void OnExecute(QObject* Sender);
 
  protected:
-  // Keep the idle hook to the commands that have an update rule.
+  // Keeps the idle hook to the commands that have an update rule.
   void connectNotify(const QMetaMethod& signal) override;
-  void disconnectNotify(const QMetaMethod& signal) override;
 
  private:
   void Triggered();

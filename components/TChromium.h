@@ -50,6 +50,10 @@ class TChromium : public TCefHostWidget {
   void loadStart(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
   void loadEnd(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                int httpStatusCode);
+  // The main frame's load failed before a page came (no answer, no connection, no name);
+  // an HTTP error status is a page and arrives as loadEnd.
+  void loadError(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                 cef_errorcode_t errorCode, const CefString& errorText, const CefString& failedUrl);
   void addressChange(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                      const CefString& url);
   void titleChange(QObject* Sender, CefRefPtr<CefBrowser> browser, const CefString& title);

@@ -67,6 +67,13 @@ void TChromiumClient::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFram
   if (TChromium* view = View()) emit view->loadEnd(view, browser, frame, httpStatusCode);
 }
 
+void TChromiumClient::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                  cef_errorcode_t errorCode, const CefString& errorText,
+                                  const CefString& failedUrl) {
+  if (TChromium* view = View())
+    emit view->loadError(view, browser, frame, errorCode, errorText, failedUrl);
+}
+
 void TChromiumClient::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                       const CefString& url) {
   if (TChromium* view = View()) emit view->addressChange(view, browser, frame, url);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "TNetworkRetry.h"
 #include "WindowTransparency.h"
 #include "components/TAction.h"
 #include "components/TChromium.h"
@@ -133,6 +134,7 @@ void TMainForm::CreateComponents() {
   FRecoveryTimer->setSingleShot(true);
   connect(FRecoveryTimer, &QTimer::timeout, this, &TMainForm::RecoverPage);
   FRecoveryClock.start();
+  FNetworkRetry = new TNetworkRetry(crm->DefaultUrl(), this);
 
   ConnectBrowserEvents();
 
@@ -217,6 +219,7 @@ void TMainForm::ArrangeToolbar() {
 void TMainForm::ConnectBrowserEvents() {
   connect(crm, &TChromium::loadStart, this, &TMainForm::crmLoadStart);
   connect(crm, &TChromium::loadEnd, this, &TMainForm::crmLoadEnd);
+  connect(crm, &TChromium::loadError, this, &TMainForm::crmLoadError);
   connect(crm, &TChromium::addressChange, this, &TMainForm::crmAddressChange);
   connect(crm, &TChromium::titleChange, this, &TMainForm::crmTitleChange);
   connect(crm, &TChromium::statusMessage, this, &TMainForm::crmStatusMessage);

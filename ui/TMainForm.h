@@ -19,6 +19,7 @@ class TIdleOverlay;
 class TIdleReset;
 class TChromium;
 class TChromiumDevTools;
+class TNetworkRetry;
 class TSplitter;
 
 class TMainForm : public QMainWindow {
@@ -70,6 +71,9 @@ class TMainForm : public QMainWindow {
   void crmLoadStart(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
   void crmLoadEnd(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                   int httpStatusCode);
+  void crmLoadError(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                    cef_errorcode_t errorCode, const CefString& errorText,
+                    const CefString& failedUrl);
   void crmAddressChange(QObject* Sender, CefRefPtr<CefBrowser> browser,
                         CefRefPtr<CefFrame> frame, const CefString& url);
   void crmTitleChange(QObject* Sender, CefRefPtr<CefBrowser> browser, const CefString& title);
@@ -171,6 +175,7 @@ class TMainForm : public QMainWindow {
   QElapsedTimer FRecoveryClock;
   TIdleReset* FIdleReset = nullptr;
   TIdleOverlay* FIdleOverlay = nullptr;
+  TNetworkRetry* FNetworkRetry = nullptr;
 };
 
 // The application's main window while it exists, else none.

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "TMainForm.h"
+#include "TNetworkRetry.h"
 #include "app/CefWrappers.h"
 #include "app/TCefPump.h"
 #include "components/TAction.h"
@@ -46,8 +47,18 @@ void TMainForm::crmLoadStart(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<
 }
 
 void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                           int) {
+                           int httpStatusCode) {
   if (IsMainBrowserFrame(browser, frame)) FLoading = false;
+  FNetworkRetry->LoadEnded(browser, frame, httpStatusCode);
+}
+
+// A page of the window or of a pop-up that could not be reached: Quessel's own page in its
+// place until a try gets through; any other failure keeps the engine's page.
+void TMainForm::crmLoadError(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                             cef_errorcode_t errorCode, const CefString& errorText,
+                             const CefString& failedUrl) {
+  FNetworkRetry->LoadFailed(browser, frame, errorCode, QString::fromStdU16String(errorText),
+                            QString::fromStdU16String(failedUrl));
 }
 
 void TMainForm::crmAddressChange(QObject*, CefRefPtr<CefBrowser> browser,
@@ -105,14 +116,23 @@ void TMainForm::crmRenderProcessTerminated(QObject*, CefRefPtr<CefBrowser> brows
   }
   const TRendererRecovery::TPlan plan = FRecovery.Ended(FRecoveryClock.elapsed());
   FRecoveryStep = plan.Step;
-  if (plan.Step == TRendererRecovery::TStep::Reload)
+  // A reload would send the form that brought the page a second time.
+  if (plan.Step == TRendererRecovery::TStep::Reload &&
+      FNetworkRetry->LastRequestWasPost(crm->BrowserId())) {
+    FRecoveryStep = TRendererRecovery::TStep::LoadLoginPage;
+    std::fprintf(stderr,
+                 "Quessel: the page's render process ended (%s); the page was a form's answer, "
+                 "loading the login page\n",
+                 TerminationText(status));
+  } else if (plan.Step == TRendererRecovery::TStep::Reload) {
     std::fprintf(stderr, "Quessel: the page's render process ended (%s); reloading the page\n",
                  TerminationText(status));
-  else
+  } else {
     std::fprintf(stderr,
                  "Quessel: the page's render process ended (%s) again; loading the login page "
                  "in %lld s\n",
                  TerminationText(status), (long long)((plan.DelayMs + 999) / 1000));
+  }
   std::fflush(stderr);
   FRecoveryTimer->start(int(plan.DelayMs));
 }
@@ -126,8 +146,9 @@ void TMainForm::RecoverPage() {
     crm->Load(crm->DefaultUrl());
 }
 
-void TMainForm::crmBeforeResourceLoad(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+void TMainForm::crmBeforeResourceLoad(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
                                       CefRefPtr<CefRequest> request, bool&) {
+  FNetworkRetry->RequestStarting(browser, request);
   CefURLParts parts;
   if (!CefParseURL(request->GetURL(), parts)) return;
   if (parts.host != u"home") return;

@@ -38,7 +38,8 @@ EngineResourceDevice::~EngineResourceDevice() {
 
 bool EngineResourceDevice::atEnd() const {
   std::lock_guard l(FLock);
-  return FEnded && FBuffered == 0;
+  // Qt WebEngine takes a read of -1 before the end as a failed body.
+  return FEnded && !FFailed && FBuffered == 0;
 }
 
 qint64 EngineResourceDevice::bytesAvailable() const {
@@ -84,11 +85,16 @@ void EngineResourceDevice::Fill() {
   QByteArray piece(kPieceSize, Qt::Uninitialized);
   int bytesRead = 0;
   const bool more = FHandler->ReadResponse(piece.data(), kPieceSize, bytesRead, FCallback);
+  // A negative count is a failure whatever the handler answered, not "more later".
+  if (bytesRead < 0) {
+    Fail();
+    return;
+  }
   if (!more) {
     End();
     return;
   }
-  if (bytesRead <= 0) return;  // the callback calls again
+  if (bytesRead == 0) return;  // the callback calls again
   piece.truncate(std::min(bytesRead, kPieceSize));
   bool wake = false;
   {
@@ -109,6 +115,18 @@ void EngineResourceDevice::End() {
     std::lock_guard l(FLock);
     if (FEnded) return;
     FEnded = true;
+    FFilling = false;
+    FWaiting = false;
+  }
+  emit readyRead();
+}
+
+void EngineResourceDevice::Fail() {
+  {
+    std::lock_guard l(FLock);
+    if (FEnded) return;
+    FEnded = true;
+    FFailed = true;
     FFilling = false;
     FWaiting = false;
   }

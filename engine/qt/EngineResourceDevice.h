@@ -33,6 +33,9 @@ class EngineResourceDevice : public QIODevice {
   // Main thread: the next piece from the handler; asks again while the read-ahead is short.
   void Fill();
   void End();
+  // The handler could not go on (a negative byte count): the body fails rather than wait for
+  // bytes that never come or pass for whole.
+  void Fail();
   // With the lock held: asks the main thread for more unless it is already on its way.
   void RequestFillLocked();
 
@@ -45,4 +48,5 @@ class EngineResourceDevice : public QIODevice {
   bool FFilling = false;  // a fill has been asked for and has not finished
   bool FWaiting = false;  // the reader found nothing and waits for readyRead
   bool FEnded = false;    // the handler has nothing more
+  bool FFailed = false;   // ... because it failed
 };

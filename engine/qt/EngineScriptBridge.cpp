@@ -166,7 +166,9 @@ QJsonObject EngineScriptBridge::Call(const void* page, const QString& origin,
   }
 
   BridgeValueTable* table = FDocuments.Find(page, origin, request.Document);
-  if (!table) return {};
+  // The table went (a cap on frames' documents) or never was: the runtime opens a new one and
+  // calls again, since nothing ran.
+  if (!table) return BridgeCodec::EncodeUnknownDocument();
   for (qint64 id : request.Released) table->Release(id);
 
   CefRefPtr<CefV8Handler> handler;

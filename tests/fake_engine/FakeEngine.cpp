@@ -83,6 +83,13 @@ void LoadEnd(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
     h->OnLoadEnd(browser, frame, httpStatusCode);
 }
 
+void LoadError(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+               CefRefPtr<CefFrame> frame, cef_errorcode_t errorCode, const QString& failedUrl) {
+  if (auto h = client ? client->GetLoadHandler() : nullptr)
+    h->OnLoadError(browser, frame, errorCode, toCef(QStringLiteral("net::%1").arg(errorCode)),
+                   toCef(failedUrl));
+}
+
 void AddressChange(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                    CefRefPtr<CefFrame> frame, const QString& url) {
   if (auto h = client ? client->GetDisplayHandler() : nullptr)

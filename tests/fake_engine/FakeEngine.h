@@ -56,6 +56,8 @@ void LoadStart(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                CefRefPtr<CefFrame> frame);
 void LoadEnd(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
              CefRefPtr<CefFrame> frame, int httpStatusCode);
+void LoadError(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+               CefRefPtr<CefFrame> frame, cef_errorcode_t errorCode, const QString& failedUrl);
 void AddressChange(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                    CefRefPtr<CefFrame> frame, const QString& url);
 void TitleChange(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,

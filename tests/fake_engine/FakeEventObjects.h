@@ -17,15 +17,19 @@
 
 class FakeRequest : public CefRequest {
  public:
-  explicit FakeRequest(const QString& url) : Url(url) {}
+  explicit FakeRequest(const QString& url, const QString& method = QStringLiteral("GET"),
+                       cef_resource_type_t type = RT_MAIN_FRAME)
+      : Url(url), Method(method), Type(type) {}
 
   bool IsReadOnly() override { return false; }
   CefString GetURL() override;
   void SetURL(const CefString& url) override;
-  CefString GetMethod() override { return u"GET"; }
-  cef_resource_type_t GetResourceType() override { return RT_MAIN_FRAME; }
+  CefString GetMethod() override { return Method.toStdU16String(); }
+  cef_resource_type_t GetResourceType() override { return Type; }
 
   QString Url;
+  QString Method;
+  cef_resource_type_t Type;
   QStringList SetUrls;  // every SetURL, in order
 };
 

@@ -248,6 +248,8 @@ QJsonObject BridgeCodec::EncodeException(const QString& message) {
   return Tagged(Tag::Exception, message);
 }
 
+QJsonObject BridgeCodec::EncodeUnknownDocument() { return Tagged(Tag::UnknownDocument); }
+
 QByteArray BridgeCodec::ToText(const QJsonObject& answer) {
   return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }

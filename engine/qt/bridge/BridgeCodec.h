@@ -49,6 +49,8 @@ class BridgeCodec {
   // not fit, or nest too deep, the answer is an exception and table is left as it was.
   static QJsonObject EncodeValue(CefRefPtr<CefV8Value> value, BridgeValueTable& table);
   static QJsonObject EncodeException(const QString& message);
+  // The answer to a call whose document has no table (any more): the call was not made.
+  static QJsonObject EncodeUnknownDocument();
   static QByteArray ToText(const QJsonObject& answer);
 
   // What the page's runtime starts with: the marker of its calls and the protocol's names.

@@ -39,6 +39,7 @@ inline constexpr QLatin1String Function("f");
 inline constexpr QLatin1String Global("g");     // the global object as receiver
 inline constexpr QLatin1String Exception("x");  // an answer: throw this message
 inline constexpr QLatin1String Reference("r");  // an answer: the object or function of this id, again
+inline constexpr QLatin1String UnknownDocument("z");  // an answer: no table under that token (any more)
 }  // namespace Tag
 
 // Doubles that JSON has no number for, sent as text.
@@ -65,7 +66,8 @@ inline constexpr Name kTags[] = {
     {"undefined", Tag::Undefined}, {"null", Tag::Null},       {"bool", Tag::Bool},
     {"int", Tag::Int},             {"double", Tag::Double},   {"string", Tag::String},
     {"object", Tag::Object},       {"function", Tag::Function}, {"global", Tag::Global},
-    {"exception", Tag::Exception}, {"reference", Tag::Reference}};
+    {"exception", Tag::Exception}, {"reference", Tag::Reference},
+    {"unknownDocument", Tag::UnknownDocument}};
 
 inline constexpr Name kNumbers[] = {{"nan", Number::NaN},
                                     {"infinity", Number::Infinity},

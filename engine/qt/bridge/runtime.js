@@ -98,10 +98,15 @@
   function text(o) {
     return stringify(o, function (k) { return this[k]; });
   }
-  function send(request) {
+  // The engine's answer as it came, undefined for none.
+  function ask(request) {
     // A plain call: nothing the page can replace comes between the marker and prompt.
     var answer = prompt(MARK, text(request));
-    return answer === null || answer === undefined ? undefined : mat(parse(answer), create(null));
+    return answer === null || answer === undefined ? undefined : parse(answer);
+  }
+  function send(request) {
+    var answer = ask(request);
+    return answer === undefined ? undefined : mat(answer, create(null));
   }
 
   // The document's token, asked for once: its values are kept under it.
@@ -126,14 +131,25 @@
     if (TOOLS || token() === null) return undefined;
     var list = [];
     for (var i = 0; i < args.length; i++) put(list, i, ser(args[i]));
-    target[K.document] = doc;
     target[K.receiver] = receiver(self);
     target[K.arguments] = list;
-    if (released.length) {
-      target[K.released] = released;
-      released = [];
+    for (var tries = 0; ; tries++) {
+      target[K.document] = doc;
+      if (released.length) {
+        target[K.released] = released;
+        released = [];
+      }
+      var answer = ask(target);
+      // The engine let this document's table go (or never had it) and made no call: once more
+      // with a new table. The ids let go of belonged to the old one.
+      if (tries === 0 && own(answer, K.tag) === T.unknownDocument) {
+        doc = null;
+        if (token() === null) return undefined;
+        delete target[K.released];
+        continue;
+      }
+      return answer === undefined ? undefined : mat(answer, create(null));
     }
-    return send(target);
   }
 
   return function (extension, name, self, args) {

@@ -83,6 +83,10 @@ bool ScriptedResourceHandler::ReadResponse(void* data_out, int bytes_to_read, in
   Note("read");
   bytes_read = 0;
   if (FPath == u"/stalled") return true;  // the body never comes: only a cancel ends it
+  if (FPath == u"/failing") {
+    bytes_read = -1;  // the handler cannot go on
+    return true;
+  }
   if ((FPath == u"/late" || FPath == u"/thread") && !FBodyWaited) {
     FBodyWaited = true;
     ContinueLater(callback, 100, FPath == u"/thread");

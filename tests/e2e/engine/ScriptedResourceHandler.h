@@ -1,6 +1,6 @@
 // A resource handler whose answer each test row scripts by the request's path: at once, later
-// on the main thread, from another thread, never (so the request can only be cancelled), or as
-// a redirect. It notes every call the engine makes and whether it came on the main thread.
+// on the main thread, from another thread, never (so the request can only be cancelled), as
+// a redirect, or failing in the body (a negative byte count). It notes every call the engine makes and whether it came on the main thread.
 #pragma once
 
 #include <mutex>

@@ -293,12 +293,13 @@ class TestEngine : public QObject {
   }
 
   // Resource handlers that answer at once, later (on the main thread or from another one), by
-  // a redirect, or never (ended by stopping or by navigating away): the page shows what they
+  // a redirect, never (ended by stopping or by navigating away) or failing in the body (the load
+  // fails, it does not hang): the page shows what they
   // answer, a request left behind is cancelled, and every handler call is made on the main
   // thread.
   void resourceHandlerAnswers_data() {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("then");   // "wait", "stop" or "leave" (load another page)
+    QTest::addColumn<QString>("then");   // "wait", "fail", "stop" or "leave" (load another page)
     QTest::addColumn<QString>("title");  // shown in the end; empty: none expected
     QTest::newRow("at once") << "/now" << "wait" << "now";
     QTest::newRow("later, on the main thread") << "/late" << "wait" << "late";
@@ -307,6 +308,7 @@ class TestEngine : public QObject {
     QTest::newRow("no headers, stopped") << "/pending" << "stop" << "";
     QTest::newRow("no headers, left") << "/pending" << "leave" << "";
     QTest::newRow("no body, left") << "/stalled" << "leave" << "";
+    QTest::newRow("failing body") << "/failing" << "fail" << "";
   }
   void resourceHandlerAnswers() {
     QFETCH(QString, path);
@@ -315,7 +317,12 @@ class TestEngine : public QObject {
     ScriptedResourceHandler::ClearCalls();
     FClient->Events.clear();
     FBrowser->GetMainFrame()->LoadURL(toCef("local://scripted.test" + path));
-    if (then == u"wait") {
+    if (then == u"fail") {
+      // The load fails instead of waiting for a body that never comes.
+      const QString failed = QStringLiteral("loaderror %1 ").arg(FBrowser->GetIdentifier());
+      QVERIFY2(pumpUntil([&] { return !FClient->Events.filter(failed).isEmpty(); }),
+               qPrintable((FClient->Events + ScriptedResourceHandler::Calls()).join('\n')));
+    } else if (then == u"wait") {
       QVERIFY2(pumpUntil([&] { return FClient->Events.contains(TitleEvent(FBrowser, title)); }),
                qPrintable((FClient->Events + ScriptedResourceHandler::Calls()).join('\n')));
     } else {

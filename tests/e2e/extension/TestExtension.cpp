@@ -450,6 +450,7 @@ class TestExtension : public QObject {
     QTest::addColumn<Frame>("frame");
     QTest::addColumn<QString>("body");
     QTest::addColumn<bool>("greets");
+    QTest::addColumn<bool>("unknownDocument");  // the reply when it does not greet
     QTest::addColumn<QStringList>("executed");
     const QString greeting = QStringLiteral("hello native 0 \"%1\"").arg(kGreeting);
     const struct {
@@ -590,6 +591,7 @@ class TestExtension : public QObject {
     const QString tenMb = QStringLiteral("'a'.repeat(10 * 1024 * 1024)");
     const QString greetingReply = QStringLiteral("{\"t\":\"s\",\"v\":\"%1\"}").arg(kGreeting);
     const QString greeting = QStringLiteral("hello native 0 \"%1\"").arg(kGreeting);
+    const QString unknownDocument = QStringLiteral("{\"t\":\"z\"}");
     // The control: a well-formed call with the right marker reaches the handler.
     QTest::newRow("well-formed (control)") << "M" << valid << greetingReply << QStringList{greeting};
     QTest::newRow("wrong marker") << "M.slice(0, -36) + '00000000-0000-4000-8000-000000000000'" << valid
@@ -630,14 +632,15 @@ class TestExtension : public QObject {
         << "M"
         << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'q', id: own}, args: []})"
         << "null" << QStringList();
+    // A token without a table is told as such (the runtime then opens one); nothing runs.
     QTest::newRow("without the document's token")
         << "M"
         << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})"
-        << "null" << QStringList();
+        << unknownDocument << QStringList();
     QTest::newRow("made-up token")
         << "M"
         << "JSON.stringify({doc: D.replace(/./g, '0'), x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})"
-        << "null" << QStringList();
+        << unknownDocument << QStringList();
     QTest::newRow("receiver missing") << "M"
                                       << "JSON.stringify({doc: D, x: 0, name: 'hello', args: []})"
                                       << "null" << QStringList{"hello none 0 not handled"};
@@ -713,12 +716,14 @@ class TestExtension : public QObject {
         if (source != Frame::Child || QLatin1String(kind.name) != QLatin1String("token"))
           QTest::addRow("%s of the %s", kind.name, FrameName(source))
             << source << QString::fromLatin1(kind.request) << (source == Frame::Main)
+            << (QLatin1String(kind.name) == QLatin1String("token"))
             << (source == Frame::Main ? QStringList{greeting} : kind.executed);
   }
   void otherDocumentsValues() {
     QFETCH(Frame, source);
     QFETCH(QString, request);
     QFETCH(bool, greets);
+    QFETCH(bool, unknownDocument);
     QFETCH(QStringList, executed);
     // A document's token and the ids of an `app` object it read, as its runtime holds them.
     const QString read = QStringLiteral(R"(
@@ -737,9 +742,25 @@ class TestExtension : public QObject {
                                                       JsString(own.value(u"doc").toString()))
                                                  .arg(own.value(u"object").toDouble(), 0, 'f', 0)
                                                  .arg(request));
-    QCOMPARE(reply.toString(), greets ? QStringLiteral("{\"t\":\"s\",\"v\":\"%1\"}").arg(kGreeting)
-                                      : QStringLiteral("null"));
+    // Another page's token names no table here: "unknown document", and nothing runs.
+    QCOMPARE(reply.toString(), greets            ? QStringLiteral("{\"t\":\"s\",\"v\":\"%1\"}").arg(kGreeting)
+                               : unknownDocument ? QStringLiteral("{\"t\":\"z\"}")
+                                                 : QStringLiteral("null"));
     QCOMPARE(CountingExtension::Calls, executed);
+  }
+
+  // A page keeps only so many frames' tables; a live frame whose table went to make room gets
+  // a new one with its next call, which goes through.
+  void frameWhoseTableWentStillCalls() {
+    QCOMPARE(Run(Frame::Child, QStringLiteral("return app.hello();")).toString(), kGreeting);
+    const QString crowd = QStringLiteral(
+                              "var M = %1; for (var i = 0; i < 40; i++) prompt(M, JSON.stringify({open: true, top: false}));"
+                              "return 0;")
+                              .arg(JsString(FMarker));
+    Run(Frame::Main, crowd);
+    QCOMPARE(Run(Frame::Child, QStringLiteral("return typeof app.hello === 'function' && app.hello();")).toString(),
+             kGreeting);
+    QVERIFY(StillGreets());
   }
 
   // `native function` declared with parameters: the function has them, and each kind of value

@@ -95,6 +95,19 @@ class TestMainForm : public QObject {
   void recoveryPlan();
   void eventsOffTheMainThreadAreRefused();
 
+  // Pages that cannot be reached, forms never sent twice (TestMainFormNetwork.cpp).
+  void unreachablePageIsRetried_data();
+  void unreachablePageIsRetried();
+  void retriesBackOffUntilAnAnswer();
+  void networkBackTriesAtOnce();
+  void retryPage_data();
+  void retryPage();
+  void retrySchedule();
+  void crashAfterAFormLoadsTheLoginPage_data();
+  void crashAfterAFormLoadsTheLoginPage();
+  void noAnswerCountsAsTimedOut_data();
+  void noAnswerCountsAsTimedOut();
+
   // Commands and the address box (TestMainFormCommands.cpp).
   void commandsWithBrowser_data();
   void commandsWithBrowser();

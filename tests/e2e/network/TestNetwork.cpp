@@ -1,0 +1,261 @@
+// The real quessel when the portal cannot be reached or does not answer. Quessel's own page takes the place of the
+// one that failed, in the window or in the pop-up that asked for it, and tries again on its
+// schedule; once the portal answers the page the user was going to comes (the login page after
+// a form: a form is never sent twice); stderr has one line when the outage starts and one when
+// it ends. A page engine killed on a form's answer brings the login page, not the form again.
+#include <signal.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "CdpClient.h"
+#include "E2eEnvironment.h"
+#include "FixtureServer.h"
+#include "PortalRunTest.h"
+#include "QuesselRun.h"
+
+namespace {
+
+const QString kLoginPath = QStringLiteral("/tulma/barex/Login.aspx");
+const QString kResultsPath = QStringLiteral("/tulma/barex/Results.aspx");
+const QString kSubmitPath = QStringLiteral("/tulma/barex/Submit.aspx");
+const QString kPopupPath = QStringLiteral("/tulma/barex/Popup.aspx");
+const QString kRetryUrl = QStringLiteral("source://retry");
+
+const QByteArray kLoginPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Login</title></head>
+<body><form method="post" action="/tulma/barex/Submit.aspx"><input name="user" value="candidate">
+<input type="submit" value="Sign in"></form></body></html>)";
+const QByteArray kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Portal</title></head>
+<body><p>Portal page</p></body></html>)";
+
+constexpr int kSettleMs = 20000;
+const QString kOutageStarts = QStringLiteral(" cannot be reached (");
+const QString kOutageEnds = QStringLiteral(" can be reached again");
+
+int CountLinesWith(const QString& text, const QString& part) {
+  int n = 0;
+  for (const QString& line : text.split(u'\n'))
+    if (line.startsWith(u"Quessel: ") && line.contains(part)) ++n;
+  return n;
+}
+
+// Answers every request with a broken answer, then hangs up. (Bytes that do not even start like
+// HTTP would be an old-style answer to Chromium on the portal's port 80, and a download; headers
+// broken off are taken as whole.)
+class GarbageServer : public QTcpServer {
+ public:
+  QByteArray Answer;
+
+  GarbageServer() {
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          socket->readAll();
+          socket->write(Answer);
+          socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+};
+
+}  // namespace
+
+class TestNetwork : public PortalRunTest {
+  Q_OBJECT
+
+ private:
+  CdpClient FPage;
+  quint16 FPort = 0;
+  GarbageServer FGarbage;
+
+  int requests(const QString& path, const QByteArray& method = "GET") const {
+    int n = 0;
+    for (const FixtureRequest& request : FPortal.requestsFor(path)) n += request.method == method;
+    return n;
+  }
+  QString diagnosis() const { return FRun ? QStringLiteral("\n--- quessel output ---\n") + FRun->output() : QString(); }
+
+  // What the first page shows, for failure messages.
+  QString shownText() {
+    CdpClient any;
+    if (!any.attachToPage([](const QString&) { return true; }, 2000)) return any.errorString();
+    const std::optional<QJsonValue> text = any.evaluate(QStringLiteral("document.body.innerText"));
+    return text ? QStringLiteral("\n--- page ---\n") + text->toString() : any.errorString();
+  }
+
+  bool pageShown(const QString& path, QString* why) {
+    if (!FPage.attachToPage([&](const QString& url) { return QUrl(url).path() == path; }, kSettleMs) ||
+        !FPage.waitFor(QStringLiteral("document.readyState"), QStringLiteral("complete"), kSettleMs)) {
+      *why = QStringLiteral("page %1 not shown: %2").arg(path, FPage.errorString());
+      return false;
+    }
+    return true;
+  }
+  // The portal's port refuses, answers garbage, or the page never gets an answer (the
+  // connection is taken and nothing comes back, as from a black hole).
+  bool takeDown(const QString& how) {
+    if (how == u"silent") {
+      FixtureRoute never = FixtureRoute::html(kPage);
+      never.delayMs = -1;
+      FPortal.route(kResultsPath, never);
+      return true;
+    }
+    FPortal.close();
+    if (how == u"refuse") return true;
+    FGarbage.Answer = how == u"garbage" ? QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 12\r\nContent-Length: 7\r\n\r\n\x01\xff")
+                                        : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                                     "Content-Length: 5000\r\n\r\n<!DOCTYPE html><p>cut");
+    return FGarbage.listen(QHostAddress::LocalHost, FPort);
+  }
+  bool bringUp() {
+    FGarbage.close();
+    FPortal.route(kResultsPath, FixtureRoute::html(kPage));
+    return FPortal.port() || FPortal.listen(FPort);
+  }
+
+  // Quessel's page in place of the one that failed; the caption stays.
+  void checkRetryPage(int windows) {
+    CdpClient retry;
+    QVERIFY2(retry.attachToPage([](const QString& url) { return url == kRetryUrl; }, kSettleMs),
+             qPrintable(retry.errorString() + shownText() + diagnosis()));
+    QVERIFY2(retry.waitFor(QStringLiteral("document.body.innerText.includes('cannot be reached right now') && "
+                                          "document.getElementById('now').textContent === 'Try now' && "
+                                          "/Trying again/.test(document.body.innerText)"),
+                           true, kSettleMs),
+             qPrintable(retry.errorString()));
+    QVERIFY2(QTest::qWaitFor([&] { return windowsOf(*FRun).size() == windows; }, kSettleMs), qPrintable(diagnosis()));
+    if (windows == 1) QCOMPARE(FDisplay.title(windowsOf(*FRun).first()), QStringLiteral("Quessel"));
+    // Tries at 1 and 3 s fail without another line.
+    QTest::qWait(3500);
+    QVERIFY2(FRun->isRunning(), qPrintable(diagnosis()));
+    QCOMPARE(CountLinesWith(FRun->output(), kOutageStarts), 1);
+  }
+
+ private slots:
+  void initTestCase() {
+    QString error;
+    QVERIFY2(prepareStage(&error), qPrintable(error));
+    FPort = FPortal.port();
+    FPortal.route(kLoginPath, FixtureRoute::html(kLoginPage));
+    FPortal.route(kResultsPath, FixtureRoute::html(kPage));
+    FPortal.route(kSubmitPath, FixtureRoute::html(kPage));
+    FPortal.route(kPopupPath, FixtureRoute::html(kPage));
+  }
+
+  void cleanup() {
+    if (FRun) FRun->kill();
+    FRun.reset();
+    QVERIFY(bringUp());
+    FPortal.clearLog();
+  }
+
+  void outage_data() {
+    QTest::addColumn<QString>("down");     // "start": before the program starts; "session": on the login page
+    QTest::addColumn<QString>("how");      // "refuse", "garbage", "cut" (mid-page) or "silent"
+    QTest::addColumn<QString>("action");   // script run in the login page once the portal is down
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("windows");      // the program's windows while the portal is down
+    QTest::addColumn<QString>("retried");  // asked for by GET once the portal is back; empty: never back
+    const QString noAction;
+    QTest::newRow("portal down at start, up later") << "start" << "refuse" << noAction << QStringList() << 1 << kLoginPath;
+    QTest::newRow("connection refused mid-session")
+        << "session" << "refuse" << QStringLiteral("location.href = '%1'").arg(kResultsPath) << QStringList() << 1
+        << kResultsPath;
+    QTest::newRow("an answer that makes no sense")
+        << "session" << "garbage" << QStringLiteral("location.href = '%1'").arg(kResultsPath) << QStringList() << 1
+        << kResultsPath;
+    QTest::newRow("an answer cut off mid-page")
+        << "session" << "cut" << QStringLiteral("location.href = '%1'").arg(kResultsPath) << QStringList() << 1
+        << kResultsPath;
+    QTest::newRow("a page that never gets an answer")
+        << "session" << "silent" << QStringLiteral("location.href = '%1'").arg(kResultsPath) << QStringList() << 1
+        << kResultsPath;
+    QTest::newRow("a form's POST to a portal that is down")
+        << "session" << "refuse" << QStringLiteral("document.forms[0].submit()") << QStringList() << 1 << kLoginPath;
+    QTest::newRow("pop-up whose target is down")
+        << "session" << "refuse"
+        << QStringLiteral("window.open('%1', '_blank', 'width=400,height=300'), 1").arg(kPopupPath) << QStringList()
+        << 2 << kPopupPath;
+    QTest::newRow("name that does not resolve")
+        << "start" << "refuse" << noAction
+        << QStringList{QStringLiteral("--host-resolver-rules=MAP %1 ~NOTFOUND").arg(E2e::portalHost())} << 1
+        << QString();
+  }
+  void outage() {
+    QFETCH(QString, down);
+    QFETCH(QString, how);
+    QFETCH(QString, action);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, windows);
+    QFETCH(QString, retried);
+
+    if (down == u"start") QVERIFY(takeDown(how));
+    FRun = std::make_unique<QuesselRun>(QStringLiteral("network"));
+    FRun->mapHostsTo(FPort);
+    FRun->addArguments(arguments);
+    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
+    QString why;
+    if (down == u"session") {
+      QVERIFY2(pageShown(kLoginPath, &why), qPrintable(why + diagnosis()));
+      QVERIFY(takeDown(how));
+      QVERIFY2(FPage.evaluate(action), qPrintable(FPage.errorString()));
+    }
+
+    if (how == u"silent") {
+      // Given up after a while; the portal answers again before the first try (1 s later),
+      // which would otherwise wait as long again.
+      QVERIFY2(QTest::qWaitFor([&] { return CountLinesWith(FRun->output(), kOutageStarts) == 1; }, 45000),
+               qPrintable(diagnosis()));
+      QVERIFY(FRun->output().contains(QStringLiteral("cannot be reached (no answer)")));
+    } else {
+      checkRetryPage(windows);
+    }
+    if (QTest::currentTestFailed()) return;
+    if (retried.isEmpty()) return;
+
+    const int posts = requests(kSubmitPath, "POST");
+    const int before = requests(retried);
+    QVERIFY(bringUp());
+    // The next try (7 s after the failure) finds it.
+    QVERIFY2(QTest::qWaitFor([&] { return requests(retried) > before; }, kSettleMs),
+             qPrintable(QStringLiteral("%1 was not asked for again").arg(retried) + diagnosis()));
+    QVERIFY2(pageShown(retried, &why), qPrintable(why + diagnosis()));
+    QCOMPARE(requests(kSubmitPath, "POST"), posts);  // never a form again
+    QCOMPARE(requests(kSubmitPath, "GET"), 0);
+    QVERIFY2(QTest::qWaitFor([&] { return CountLinesWith(FRun->output(), kOutageEnds) == 1; }, kSettleMs),
+             qPrintable(diagnosis()));
+    QCOMPARE(CountLinesWith(FRun->output(), kOutageStarts), 1);
+    QCOMPARE(windowsOf(*FRun).size(), windows);  // a pop-up does not close for it
+  }
+
+  // The page engine killed on a form's answer: the login page comes, and the fixture saw the
+  // form once.
+  void killedOnAFormsAnswerSendsNoFormAgain() {
+    FRun = std::make_unique<QuesselRun>(QStringLiteral("network-kill"));
+    FRun->mapHostsTo(FPort);
+    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
+    QString why;
+    QVERIFY2(pageShown(kLoginPath, &why), qPrintable(why + diagnosis()));
+    QVERIFY(FPage.evaluate(QStringLiteral("document.forms[0].submit()")));
+    QVERIFY2(pageShown(kSubmitPath, &why), qPrintable(why + diagnosis()));
+    QCOMPARE(requests(kSubmitPath, "POST"), 1);
+    const int logins = requests(kLoginPath);
+    int killed = 0;
+    for (const ProcessInfo& process : FRun->renderers()) killed += ::kill(pid_t(process.pid), SIGKILL) == 0;
+    QVERIFY2(killed > 0, qPrintable(QStringLiteral("no renderer") + diagnosis()));
+    QVERIFY2(QTest::qWaitFor([&] { return requests(kLoginPath) > logins; }, kSettleMs),
+             qPrintable(QStringLiteral("the login page did not come") + diagnosis()));
+    QVERIFY2(pageShown(kLoginPath, &why), qPrintable(why + diagnosis()));
+    QTest::qWait(1000);
+    QCOMPARE(requests(kSubmitPath, "POST"), 1);
+    QCOMPARE(CountLinesWith(FRun->output(), QStringLiteral("the page was a form's answer, loading the login page")), 1);
+  }
+
+  void cleanupTestCase() { FRun.reset(); }
+};
+
+QTEST_GUILESS_MAIN(TestNetwork)
+#include "TestNetwork.moc"

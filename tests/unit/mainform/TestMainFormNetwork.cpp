@@ -1,0 +1,231 @@
+// The window when a page cannot be reached: its own page and tries on a schedule, never a form
+// sent twice, also when a render process ends on a form's answer.
+#include <QApplication>
+
+#include "TestMainForm.h"
+#include "components/TChromium.h"
+#include "quessel_config.h"
+#include "ui/TMainForm.h"
+#include "ui/TNetworkRetry.h"
+#include "ui/TRetryPage.h"
+#include "ui/TRetrySchedule.h"
+
+namespace {
+
+const QString kLogin = QStringLiteral("http://" QUESSEL_PORTAL_HOST "/tulma/barex/Login.aspx");
+const QString kResults = QStringLiteral("http://" QUESSEL_PORTAL_HOST "/tulma/barex/Results.aspx");
+const QString kRetryPage = QString::fromLatin1(TRetryPage::kUrl);
+
+// The window with its browser (id 1) and a pop-up (id 2) reporting through the same client.
+struct NetScene {
+  std::unique_ptr<TMainForm> form;
+  CefRefPtr<CefClient> client;
+  CefRefPtr<FakeBrowser> own;
+  CefRefPtr<FakeBrowser> popup;
+
+  NetScene() {
+    form = TestMainForm::MakeForm(FakeBrowserSetup{.id = 1});
+    client = form->crm->Handler();
+    own = FakeEngine::CreatedBrowser();
+    popup = FakeEngine::MakeBrowser({.id = 2, .isPopup = true}, client);
+    FakeEngine::ClearCalls();
+  }
+  CefRefPtr<FakeBrowser> Browser(const QString& which) const { return which == u"popup" ? popup : own; }
+  // A main-frame request of the browser goes out.
+  void Request(CefRefPtr<FakeBrowser> browser, const QString& url, const QString& method,
+               cef_resource_type_t type = RT_MAIN_FRAME) {
+    CefRefPtr<FakeRequest> request = new FakeRequest(url, method, type);
+    FakeEngine::BeforeResourceLoad(client, browser.get(), browser->MainFrame.get(), request);
+    FakeEngine::ClearCalls();
+  }
+  void Fail(CefRefPtr<FakeBrowser> browser, cef_errorcode_t code, const QString& url) {
+    FakeEngine::LoadError(client, browser.get(), browser->MainFrame.get(), code, url);
+  }
+  TNetworkRetry& Retry() const { return *form->findChild<TNetworkRetry*>(); }
+};
+
+}  // namespace
+
+// Network errors of either browser bring the retry page, whose first try comes after a second
+// and loads what the user was going to, or the login page after a form; anything else is left
+// to the engine's page.
+void TestMainForm::unreachablePageIsRetried_data() {
+  QTest::addColumn<QString>("browser");
+  QTest::addColumn<int>("error");
+  QTest::addColumn<QString>("method");
+  QTest::addColumn<QString>("target");  // empty: no retry page
+  const struct {
+    const char* name;
+    int error;
+  } network[] = {{"name not resolved", ERR_NAME_NOT_RESOLVED},
+                 {"connection refused", ERR_CONNECTION_REFUSED},
+                 {"connection reset", ERR_CONNECTION_RESET},
+                 {"connection timed out", ERR_CONNECTION_TIMED_OUT},
+                 {"address unreachable", ERR_ADDRESS_UNREACHABLE},
+                 {"network disconnected", ERR_INTERNET_DISCONNECTED},
+                 {"empty answer", ERR_EMPTY_RESPONSE},
+                 {"garbage answer", ERR_INVALID_HTTP_RESPONSE},
+                 {"answer with two lengths", ERR_RESPONSE_HEADERS_MULTIPLE_CONTENT_LENGTH},
+                 {"answer cut off", ERR_CONTENT_LENGTH_MISMATCH}};
+  for (const auto& row : network)
+    QTest::newRow(row.name) << "own" << row.error << "GET" << kResults;
+  QTest::newRow("a form's POST goes to the login page") << "own" << int(ERR_CONNECTION_REFUSED) << "POST" << kLogin;
+  QTest::newRow("pop-up") << "popup" << int(ERR_CONNECTION_REFUSED) << "GET" << kResults;
+  QTest::newRow("pop-up's POST") << "popup" << int(ERR_CONNECTION_RESET) << "POST" << kLogin;
+  QTest::newRow("certificate error") << "own" << int(ERR_CERT_AUTHORITY_INVALID) << "GET" << "";
+  QTest::newRow("aborted load") << "own" << int(ERR_ABORTED) << "GET" << "";
+  QTest::newRow("blocked by the client") << "own" << -20 << "GET" << "";
+  QTest::newRow("generic failure") << "own" << -2 << "POST" << "";
+}
+void TestMainForm::unreachablePageIsRetried() {
+  QFETCH(QString, browser);
+  QFETCH(int, error);
+  QFETCH(QString, method);
+  QFETCH(QString, target);
+  NetScene s;
+  CefRefPtr<FakeBrowser> b = s.Browser(browser);
+  s.Request(b, kResults, method);
+  s.Fail(b, error, kResults);
+  if (target.isEmpty()) {
+    QCOMPARE(Calls(), QStringList());
+    QVERIFY(!s.Retry().InOutage(b->GetIdentifier()));
+    return;
+  }
+  QCOMPARE(Calls(), QStringList{"LoadString(" + kRetryPage + ")"});
+  QVERIFY(b->MainFrame->Content.contains(QStringLiteral("Try now")));
+  QVERIFY(b->MainFrame->Content.contains(QStringLiteral("cannot be reached right now")));
+  QCOMPARE(s.Retry().NextTryMs(b->GetIdentifier()), 1000);
+  QCOMPARE(s.Retry().NextTryMs(b == s.own ? 2 : 1), -1);  // the other browser is left alone
+  FakeEngine::ClearCalls();
+  s.Retry().TryNow(b->GetIdentifier());
+  QCOMPARE(Calls(), (QStringList{"GetMainFrame", "LoadURL(" + target + ")"}));
+  // The pop-up stays open.
+  QVERIFY(!Calls().contains(QStringLiteral("CloseBrowser(1)")));
+}
+
+// Each failed try waits longer, up to 30 s; the outage ends with the first answer of a server
+// (an error status included), not with the retry page's own load or a load without answer.
+void TestMainForm::retriesBackOffUntilAnAnswer() {
+  NetScene s;
+  s.Request(s.own, kLogin, QStringLiteral("GET"));
+  QList<int> delays;
+  for (int i = 0; i < 8; ++i) {
+    s.Fail(s.own, ERR_CONNECTION_REFUSED, kLogin);
+    FakeEngine::LoadEnd(s.client, s.own.get(), s.own->MainFrame.get(), 0);
+    FakeEngine::LoadEnd(s.client, s.own.get(), s.own->MainFrame.get(), 200);  // the retry page
+    delays << s.Retry().NextTryMs(1);
+    s.Retry().TryNow(1);
+  }
+  QCOMPARE(delays, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+  QVERIFY(s.Retry().InOutage(1));
+  FakeEngine::LoadEnd(s.client, s.own.get(), s.own->MainFrame.get(), 503);
+  QVERIFY(!s.Retry().InOutage(1));
+  QCOMPARE(s.Retry().NextTryMs(1), -1);
+  // A new outage starts the schedule again.
+  s.Fail(s.own, ERR_CONNECTION_REFUSED, kLogin);
+  QCOMPARE(s.Retry().NextTryMs(1), 1000);
+}
+
+// The system's network back: every waiting page is tried at once.
+void TestMainForm::networkBackTriesAtOnce() {
+  NetScene s;
+  s.Fail(s.own, ERR_INTERNET_DISCONNECTED, kResults);
+  s.Fail(s.popup, ERR_NAME_NOT_RESOLVED, kLogin);
+  FakeEngine::ClearCalls();
+  s.Retry().TryAllNow();
+  QCOMPARE(Calls(), (QStringList{"GetMainFrame", "LoadURL(" + kResults + ")", "GetMainFrame",
+                                 "LoadURL(" + kLogin + ")"}));
+}
+
+void TestMainForm::retryPage_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QString>("shown");  // as the page carries it
+  QTest::newRow("plain") << kLogin << kLogin;
+  QTest::newRow("quote and markup cannot leave the attribute")
+      << QStringLiteral("http://portal.example/a\"b<c>'d") << QStringLiteral("http://portal.example/a%22b%3Cc%3E'd");
+  QTest::newRow("ampersand of a query") << QStringLiteral("http://portal.example/?a=1&b=2")
+                                        << QStringLiteral("http://portal.example/?a=1&amp;b=2");
+}
+void TestMainForm::retryPage() {
+  QFETCH(QString, target);
+  QFETCH(QString, shown);
+  const QString html = TRetryPage::Html(ERR_CONNECTION_REFUSED, target, 16, target);
+  QVERIFY2(html.contains(QStringLiteral("data-target=\"%1\"").arg(shown)), qPrintable(html));
+  QVERIFY(html.contains(QStringLiteral("Trying again in <span id=\"seconds\">16</span> s.")));
+  QVERIFY(html.contains(QStringLiteral("portal.example cannot be reached right now: it refused the connection.")));
+  QVERIFY(html.contains(QStringLiteral("<title>Quessel</title>")));
+}
+
+void TestMainForm::retrySchedule() {
+  TRetrySchedule schedule;
+  QList<qint64> delays;
+  for (int i = 0; i < 9; ++i) delays << schedule.Next();
+  QCOMPARE(delays, (QList<qint64>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000, 30000}));
+  QCOMPARE(schedule.Tries(), 9);
+}
+
+// A render process that ends on a form's answer brings the login page, not the form again;
+// a page that came by GET, or a POST of a sub-resource, is reloaded as before.
+void TestMainForm::crashAfterAFormLoadsTheLoginPage_data() {
+  QTest::addColumn<QString>("method");
+  QTest::addColumn<int>("type");
+  QTest::addColumn<QStringList>("calls");
+  const QStringList login{"GetMainFrame", "LoadURL(" + kLogin + ")"};
+  QTest::newRow("form's answer") << "POST" << int(RT_MAIN_FRAME) << login;
+  QTest::newRow("method in lower case") << "post" << int(RT_MAIN_FRAME) << login;
+  QTest::newRow("page by GET") << "GET" << int(RT_MAIN_FRAME) << QStringList{"Reload"};
+  QTest::newRow("POST of a sub-resource") << "POST" << int(RT_SUB_RESOURCE) << QStringList{"Reload"};
+}
+void TestMainForm::crashAfterAFormLoadsTheLoginPage() {
+  QFETCH(QString, method);
+  QFETCH(int, type);
+  QFETCH(QStringList, calls);
+  NetScene s;
+  s.Request(s.own, kResults, method, cef_resource_type_t(type));
+  // A pop-up's form does not count for the window's page.
+  s.Request(s.popup, kResults, QStringLiteral("GET"));
+  FakeEngine::RenderProcessTerminated(s.client, s.own.get(), TS_PROCESS_WAS_KILLED);
+  QCoreApplication::processEvents();
+  QCOMPARE(Calls(), calls);
+}
+
+// A main-frame request without any sign of an answer is given up after a while and counts as
+// timed out; its load ending, failing, or the page that came asking for more is an answer.
+// Another browser's requests are not.
+void TestMainForm::noAnswerCountsAsTimedOut_data() {
+  QTest::addColumn<QString>("then");  // what follows the main-frame request
+  QTest::addColumn<bool>("waiting");
+  QTest::newRow("nothing") << "" << true;
+  QTest::newRow("a pop-up asks for an image") << "popup" << true;
+  QTest::newRow("the page asks for a style sheet") << "stylesheet" << false;
+  QTest::newRow("the load ends") << "end" << false;
+  QTest::newRow("the load fails otherwise") << "error" << false;
+}
+void TestMainForm::noAnswerCountsAsTimedOut() {
+  QFETCH(QString, then);
+  QFETCH(bool, waiting);
+  NetScene s;
+  s.Request(s.own, kResults, QStringLiteral("GET"));
+  QVERIFY(s.Retry().WaitingForAnswer(1));
+  if (then == u"popup")
+    s.Request(s.popup, QStringLiteral("http://portal.example/a.png"), QStringLiteral("GET"), RT_IMAGE);
+  else if (then == u"stylesheet")
+    s.Request(s.own, QStringLiteral("http://portal.example/a.css"), QStringLiteral("GET"), RT_STYLESHEET);
+  else if (then == u"end")
+    FakeEngine::LoadEnd(s.client, s.own.get(), s.own->MainFrame.get(), 200);
+  else if (then == u"error")
+    s.Fail(s.own, ERR_CERT_AUTHORITY_INVALID, kResults);
+  QCOMPARE(s.Retry().WaitingForAnswer(1), waiting);
+  FakeEngine::ClearCalls();
+  s.Retry().NoAnswer(1);
+  if (!waiting) {
+    QCOMPARE(Calls(), QStringList());
+    return;
+  }
+  QCOMPARE(Calls(), (QStringList{"GetURL", "StopLoad", "GetMainFrame", "LoadString(" + kRetryPage + ")"}));
+  QVERIFY(s.own->MainFrame->Content.contains(QStringLiteral("it did not answer in time")));
+  QCOMPARE(s.Retry().NextTryMs(1), 1000);
+  FakeEngine::ClearCalls();
+  s.Retry().TryNow(1);
+  QCOMPARE(Calls(), (QStringList{"GetMainFrame", "LoadURL(" + kResults + ")"}));
+}
