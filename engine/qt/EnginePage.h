@@ -30,6 +30,8 @@ class EnginePage : public QWebEnginePage {
   // Script extensions call native code through marked prompts.
   bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                         const QString& defaultValue, QString* result) override;
+  // Every navigation asks the client first; it may cancel it.
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
  private:
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
@@ -39,7 +41,9 @@ class EnginePage : public QWebEnginePage {
   void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
   void OnCertificateError(const QWebEngineCertificateError& error);
   void OnRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
+  void OnFeaturePermissionRequested(const QUrl& origin, Feature feature);
 
   EngineBrowserLink& FBrowser;
+  uint64_t FPromptId = 0;
   QWebEngineUrlRequestInterceptor* FInterceptor;
 };
