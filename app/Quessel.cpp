@@ -10,6 +10,7 @@
 #include "CefWrappers.h"
 #include "Display.h"
 #include "ErrorBox.h"
+#include "TLockdownOptions.h"
 #include "components/TFileSchemeFactory.h"
 #include "renderer/TCustomRenderProcessHandler.h"
 #include "quessel_config.h"
@@ -25,7 +26,7 @@ void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
   registrar->AddCustomScheme(u"local", true, true, false);
 }
 
-int RunMainWindow(int& argc, char** argv) {
+int RunMainWindow(int& argc, char** argv, const TLockdownOptions& lockdown) {
   CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
 
   // Qt would abort the process when it cannot open the display.
@@ -36,7 +37,7 @@ int RunMainWindow(int& argc, char** argv) {
 
   QApplication app(argc, argv);
   {
-    TMainForm form;
+    TMainForm form(nullptr, lockdown);
     // Maximizing before the window is mapped can leave it unmapped under some window managers.
     form.show();
     QTimer::singleShot(0, &form, [&form] { form.setWindowState(form.windowState() | Qt::WindowMaximized); });
@@ -66,9 +67,19 @@ TCefStartSettings QuesselStartSettings(int argc, char** argv) {
 
 int RunQuessel(int argc, char** argv, const char* libraryName) {
   int exitCode = 0;
+  QStringList arguments;
+  for (int i = 1; i < argc && argv; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  TLockdownOptions lockdown;
+  if (QString error; !TLockdownOptions::Parse(arguments, lockdown, error)) {
+    std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
+    return 1;
+  }
+  TCefStartSettings settings = QuesselStartSettings(argc, argv);
+  // Locked down, no DevTools server opens, whatever the command line asks for.
+  if (lockdown.Enabled) settings.remoteDebuggingPort = 0;
   try {
-    if (CefLoadLib(QuesselStartSettings(argc, argv), libraryName))
-      exitCode = RunMainWindow(argc, argv);
+    if (CefLoadLib(settings, libraryName))
+      exitCode = RunMainWindow(argc, argv, lockdown);
     else
       exitCode = CefSubProcessExitCode();
   } catch (const ECefStartError& error) {
