@@ -210,6 +210,10 @@ void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
 }
 
 bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  return ClientAllowsNavigation(url, type, isMainFrame);
+}
+
+bool EnginePage::ClientAllowsNavigation(const QUrl& url, NavigationType type, bool isMainFrame) {
   CefRefPtr<CefClient> client = FBrowser.IsClosed() ? nullptr : FBrowser.Client();
   CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
   if (!handler) return true;

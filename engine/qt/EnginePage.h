@@ -18,6 +18,10 @@ class EnginePage : public QWebEnginePage {
   // The interceptor lives in the page's contents: a pop-up's page needs it again once it has
   // taken over the new window's contents (openIn).
   void InstallInterceptor();
+  // Whether the client lets the page go to url (false: it cancelled the navigation). Loads the
+  // program starts ask with the address as given: Qt shows a wrapped address such as
+  // view-source: to acceptNavigationRequest as the inner one.
+  bool ClientAllowsNavigation(const QUrl& url, NavigationType type, bool isMainFrame);
 
   // How long after a render process ended the client hears of it.
   static constexpr int kReportDelayMs = 500;

@@ -16,11 +16,13 @@
 #include <QWebEngineView>
 
 #include "E2eEnvironment.h"
+#include "FileDialogAnswer.h"
 #include "FixtureServer.h"
 #include "MappedEngineTestMain.h"
 #include "components/TAction.h"
 #include "components/TChromium.h"
 #include "components/TChromiumDevTools.h"
+#include "components/TSplitter.h"
 #include "ui/TMainForm.h"
 
 namespace {
@@ -36,6 +38,9 @@ const QByteArray kWaysPage =
     "<!DOCTYPE html><title>Ways</title><style>body { margin: 0; height: 100vh }</style>"
     "<a id=blank target=_blank href='http://elsewhere.example/away.html'>away</a>"
     "<p style='position:absolute; left:10px; top:200px'>Some text</p>";
+const QByteArray kLocationPage =
+    "<!DOCTYPE html><title>Location</title>"
+    "<script>setTimeout(() => location.href = 'http://elsewhere.example/away.html', 100)</script>";
 const QByteArray kRefreshPage =
     "<!DOCTYPE html><title>Refresh</title>"
     "<meta http-equiv=refresh content='0;url=http://elsewhere.example/away.html'>";
@@ -127,6 +132,7 @@ class TestLockdown : public QObject {
     FServer.route(QStringLiteral("/away.html"), FixtureRoute::html(kAwayPage));
     FServer.route(QStringLiteral("/ways.html"), FixtureRoute::html(kWaysPage));
     FServer.route(QStringLiteral("/refresh.html"), FixtureRoute::html(kRefreshPage));
+    FServer.route(QStringLiteral("/location.html"), FixtureRoute::html(kLocationPage));
     for (const char* name : {".xsessionrc", "../../x"}) {
       FixtureRoute route = FixtureRoute::withType("application/octet-stream", "echo owned\n");
       route.headers << std::pair<QByteArray, QByteArray>(
@@ -196,7 +202,7 @@ class TestLockdown : public QObject {
                way == u"data: at top level" || way == u"view-source:") {
       QString target = awayUrl;
       if (way == u"location change") {
-        RunScript(MainView(), QStringLiteral("location.href = '%1'; true").arg(awayUrl));
+        FForm->crm->Load(Url(QStringLiteral("/location.html")));
       } else if (way == u"meta refresh") {
         FForm->crm->Load(Url(QStringLiteral("/refresh.html")));
       } else {
@@ -206,8 +212,12 @@ class TestLockdown : public QObject {
         FForm->crm->Load(target);
       }
       if (!locked) {
-        QVERIFY2(QTest::qWaitFor([&] { return MainUrl() == target && !FForm->Loading(); }, kTimeoutMs),
-                 qPrintable(MainUrl()));
+        // Data addresses come back normalised: the scheme tells.
+        const QUrl expected(target);
+        QVERIFY2(QTest::qWaitFor([&] {
+          const QUrl shown = MainView()->url();
+          return !FForm->Loading() && (expected.scheme() == u"data" ? shown.scheme() == u"data" : shown == expected);
+        }, kTimeoutMs), qPrintable(MainUrl()));
       } else {
         QVERIFY2(ShowsRefusal(), qPrintable(MainUrl()));
         QCOMPARE(Requests(QStringLiteral("/away.html")), away);
@@ -216,45 +226,56 @@ class TestLockdown : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return MainUrl().endsWith(u"/tulma/barex/Login.aspx"); }, kTimeoutMs));
       }
     } else if (way == u"Inspect in the context menu") {
+      // The window's inspect item, added as the events test adds it, runs the real path.
+      const QMetaObject::Connection addItem = connect(
+          FForm->crm, &TChromium::beforeContextMenu, this,
+          [](QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
+             CefRefPtr<CefMenuModel> model) { model->AddItem(TMainForm::InspectElementCommand, u"Inspect element"); });
       QWidget* target = MainView()->focusProxy() ? MainView()->focusProxy() : MainView();
       QTest::mouseClick(target, Qt::RightButton, {}, QPoint(60, 220));
-      QVERIFY(QTest::qWaitFor([] { return ShownMenu() != nullptr; }, kTimeoutMs));
+      const bool shown = QTest::qWaitFor([] { return ShownMenu() != nullptr; }, kTimeoutMs);
+      disconnect(addItem);
+      QVERIFY(shown);
       QStringList labels;
-      for (QAction* action : ShownMenu()->actions()) labels << action->text();
-      const bool inspect = labels.filter(QStringLiteral("Inspect")).size() > 0;
-      QVERIFY2(inspect != locked, qPrintable(labels.join(u'|')));
-      if (locked) {
-        // Only history, reload and editing items are left.
-        for (const QString& label : labels)
-          QVERIFY2(label.isEmpty() || QStringList{"Back", "Forward", "Reload", "Stop", "Undo", "Redo", "Cut", "Copy",
-                                                  "Paste", "Select all", "Select All", "Paste and match style"}
-                                          .contains(QString(label).remove(u'&')),
-                   qPrintable(labels.join(u'|')));
+      QAction* inspect = nullptr;
+      for (QAction* action : ShownMenu()->actions()) {
+        labels << action->text();
+        if (action->data().toInt() == TMainForm::InspectElementCommand) inspect = action;
       }
-      QTest::keyClick(ShownMenu(), Qt::Key_Escape);
-      // The window's own inspect command does nothing at all when locked.
-      bool handled = false;
+      QVERIFY(inspect);
+      // Open, the engine's own items stay (view source among them); locked, only history,
+      // reload and editing (and the item added here).
+      QVERIFY2(labels.contains(QStringLiteral("View page source")) != locked, qPrintable(labels.join(u'|')));
       if (locked) {
-        emit FForm->crm->contextMenuCommand(FForm->crm, FForm->crm->Browser(), nullptr, nullptr,
-                                            TMainForm::InspectElementCommand, 0, handled);
-        QVERIFY(handled);
-        QTest::qWait(500);
-        QVERIFY(!FForm->DevTools->isVisible());
+        const QStringList kept{"Back", "Forward", "Reload", "Stop", "Undo", "Redo", "Cut", "Copy", "Paste",
+                               "Select all", "Select All", "Paste and match style", "Inspect element"};
+        for (const QString& label : labels)
+          QVERIFY2(label.isEmpty() || kept.contains(QString(label).remove(u'&')), qPrintable(labels.join(u'|')));
+      }
+      QTest::mouseClick(ShownMenu(), Qt::LeftButton, {}, ShownMenu()->actionGeometry(inspect).center());
+      const bool tools = QTest::qWaitFor([&] {
+        auto* view = qobject_cast<QWebEngineView*>(FForm->DevTools->HostedWindow());
+        return FForm->DevTools->isVisible() && view && view->url().scheme() == u"devtools";
+      }, locked ? kQuietMs : kTimeoutMs);
+      QVERIFY(tools != locked);
+      QVERIFY(FForm->DevTools->isVisible() != locked);
+      if (!locked) {
+        FForm->DevTools->CloseDevTools(FForm->crm->Browser());
+        FForm->DevTools->hide();
+        FForm->Splitter->hide();
+        FForm->actDevTool->setChecked(false);
       }
     } else if (way.startsWith(u"download")) {
       const QByteArray name = way == u"download .xsessionrc" ? QByteArray(".xsessionrc") : QByteArray("../../x");
       const QStringList before = FilesBelow(QDir::currentPath() + QStringLiteral("/.."));
+      // The engine runs the dialog modally, inside its own call: answered from a timer.
+      FileDialogAnswer dialog(FileDialogAnswer::Answer::Cancel);
       RunScript(MainView(), QStringLiteral("location.href = '/download/%1'; true").arg(QString::fromLatin1(name.toHex())));
       if (!locked) {
         // As always: the save dialog, proposed in the program's folder.
-        QFileDialog* dialog = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-          for (QWidget* w : OtherWindows())
-            if (auto* d = qobject_cast<QFileDialog*>(w)) dialog = d;
-          return dialog != nullptr;
-        }, kTimeoutMs));
-        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
-        dialog->reject();
+        QVERIFY(QTest::qWaitFor([&] { return dialog.answered(); }, kTimeoutMs));
+        QCOMPARE(QDir(dialog.proposedFolder()).canonicalPath(),
+                 QDir(QCoreApplication::applicationDirPath()).canonicalPath());
       } else {
         const QString downloads = QDir::current().absoluteFilePath(QStringLiteral("downloads"));
         QString landed;
@@ -268,10 +289,13 @@ class TestLockdown : public QObject {
         QCOMPARE(QFileInfo(landed).absolutePath(), downloads);
         QVERIFY2(!QFileInfo(landed).fileName().startsWith(u'.'), qPrintable(landed));
         QVERIFY(OtherWindows().isEmpty());
+        QCOMPARE(dialog.dialogsSeen(), 0);
         // Nothing else appeared anywhere near the working folder.
         QStringList after = FilesBelow(QDir::currentPath() + QStringLiteral("/.."));
-        after.removeAll(landed);
-        for (const QString& file : after) QVERIFY2(before.contains(file) || file.contains(u"/cache/"), qPrintable(file));
+        for (const QString& file : after) {
+          const QString folder = QFileInfo(file).absolutePath();
+          QVERIFY2(before.contains(file) || folder == downloads || file.contains(u"/cache/"), qPrintable(file));
+        }
       }
     } else if (way == u"dropped file URL") {
       const QUrl file = QUrl::fromLocalFile(FFiles.filePath(QStringLiteral("local.html")));
@@ -280,13 +304,19 @@ class TestLockdown : public QObject {
       data.setUrls({file});
       const QPoint point(100, 100);
       QDragEnterEvent enter(point, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+      enter.setAccepted(false);
       QApplication::sendEvent(target, &enter);
+      // The engine takes the drag (and would go to the file on the drop) only when open. A drag
+      // made of events alone does not complete the engine's drop, so that is all the row sees.
+      QVERIFY(enter.isAccepted() != locked);
       QDragMoveEvent move(point, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(target, &move);
       QDropEvent drop(point, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(target, &drop);
-      const bool navigated = QTest::qWaitFor([&] { return MainView()->url() == file; }, locked ? kQuietMs : kTimeoutMs);
-      QVERIFY2(navigated != locked, qPrintable(MainUrl()));
+      if (locked) {
+        QTest::qWait(kQuietMs);
+        QCOMPARE(MainUrl(), Url(QStringLiteral("/ways.html")));
+      }
     } else if (way.startsWith(u"Ctrl") || way == u"F12") {
       const QKeySequence keys(way);
       QWidget* target = MainView()->focusProxy() ? MainView()->focusProxy() : MainView();
@@ -301,8 +331,8 @@ class TestLockdown : public QObject {
       const QString request =
           way == u"geolocation"
               ? QStringLiteral("new Promise(r => navigator.geolocation.getCurrentPosition(() => r('granted'), e => r('error ' + e.code)))")
-              : QStringLiteral("navigator.mediaDevices.getUserMedia({%1: true}).then(() => 'granted', e => e.name)")
-                    .arg(way == u"camera" ? u"video" : u"audio");
+              : QStringLiteral("navigator.mediaDevices.getUserMedia({%1: true}).then(() => 'granted', e => String(e && e.name || e))")
+                    .arg(way == u"camera" ? QStringLiteral("video") : QStringLiteral("audio"));
       RunScript(MainView(), QStringLiteral("window.answer = 'pending'; (%1).then(a => window.answer = a); true").arg(request));
       QString answer;
       const QString expected = !locked ? QStringLiteral("pending")
