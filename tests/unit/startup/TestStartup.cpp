@@ -166,6 +166,8 @@ class TestStartup : public QObject {
     QCOMPARE(lines.first(), calls);
     if (!cleanStart.isEmpty()) QVERIFY2(lines.contains(cleanStart), qPrintable(lines.join(u'|')));
     QCOMPARE(err.trimmed().split(u'\n'), QStringList{message});
+  }
+
   // The lock-down's switches: bad input ends the start before the engine is asked anything;
   // the switch starts the engine without a DevTools port. The engine refuses to start here,
   // which is enough to see what it was started with.
