@@ -140,14 +140,19 @@ bind_ccache=(--bind "$CCACHE_DIR" "$CCACHE_DIR")
 
 # The command starts where it was given, when that place exists in the root too.
 here=$PWD
-[[ $here == "$QUESSEL_ROOT"* || $here == /tmp* ]] || here=$QUESSEL_ROOT
+[[ $here == "$QUESSEL_ROOT"* || ($here == /tmp* && ${QUESSEL_ISOLATED:-} != 1) ]] || here=$QUESSEL_ROOT
+
+# QUESSEL_ISOLATED=1: a network (a loopback of its own, no outside) and /tmp of its own, so that
+# the end-to-end tests there can run beside a run on this machine (port 9000, their lock).
+tmp_and_network=(--bind /tmp /tmp)
+[[ ${QUESSEL_ISOLATED:-} == 1 ]] && tmp_and_network=(--tmpfs /tmp --unshare-net)
 
 quessel_say "Running in Debian $release: $*"
 exec bwrap \
   --bind "$root" / \
   --dev-bind /dev /dev \
   --proc /proc \
-  --bind /tmp /tmp \
+  "${tmp_and_network[@]}" \
   --ro-bind /etc/resolv.conf /etc/resolv.conf \
   --bind "$QUESSEL_ROOT" "$QUESSEL_ROOT" \
   "${bind_ccache[@]}" \

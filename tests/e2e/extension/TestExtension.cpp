@@ -450,7 +450,6 @@ class TestExtension : public QObject {
     QTest::addColumn<Frame>("frame");
     QTest::addColumn<QString>("body");
     QTest::addColumn<bool>("greets");
-    QTest::addColumn<bool>("unknownDocument");  // the reply when it does not greet
     QTest::addColumn<QStringList>("executed");
     const QString greeting = QStringLiteral("hello native 0 \"%1\"").arg(kGreeting);
     const struct {
@@ -632,11 +631,12 @@ class TestExtension : public QObject {
         << "M"
         << "JSON.stringify({doc: D, x: 0, name: 'hello', recv: {t: 'q', id: own}, args: []})"
         << "null" << QStringList();
-    // A token without a table is told as such (the runtime then opens one); nothing runs.
+    // No token at all is no call of a document: not handled. A token without a table is told
+    // as such (the runtime then opens one); nothing runs.
     QTest::newRow("without the document's token")
         << "M"
         << "JSON.stringify({x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})"
-        << unknownDocument << QStringList();
+        << "null" << QStringList();
     QTest::newRow("made-up token")
         << "M"
         << "JSON.stringify({doc: D.replace(/./g, '0'), x: 0, name: 'hello', recv: {t: 'o', id: own}, args: []})"
@@ -698,6 +698,7 @@ class TestExtension : public QObject {
     QTest::addColumn<Frame>("source");
     QTest::addColumn<QString>("request");
     QTest::addColumn<bool>("greets");
+    QTest::addColumn<bool>("unknownDocument");  // the reply when it does not greet
     QTest::addColumn<QStringList>("executed");
     const QString greeting = QStringLiteral("hello native 0 \"%1\"").arg(kGreeting);
     const struct {

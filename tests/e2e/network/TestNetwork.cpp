@@ -105,7 +105,8 @@ class TestNetwork : public PortalRunTest {
     }
     FPortal.close();
     if (how == u"refuse") return true;
-    FGarbage.Answer = how == u"garbage" ? QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 12\r\nContent-Length: 7\r\n\r\n\x01\xff")
+    FGarbage.Answer = how == u"garbage" ? QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                                   "Transfer-Encoding: chunked\r\n\r\nzz\x01\xff\r\n")
                                         : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
                                                      "Content-Length: 5000\r\n\r\n<!DOCTYPE html><p>cut");
     return FGarbage.listen(QHostAddress::LocalHost, FPort);
