@@ -78,7 +78,6 @@ void TMainForm::actGoToExecute(QObject*) {
 // commands do; without one they do nothing.
 
 void TMainForm::actGetSourceExecute(QObject*) {
-  if (LockedDown()) return;  // no source, text, script or DOM walk: they reveal or change the page
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
   if (CefRefPtr<CefFrame> frame = browser->GetMainFrame()) {
@@ -88,7 +87,6 @@ void TMainForm::actGetSourceExecute(QObject*) {
 }
 
 void TMainForm::actGetTextExecute(QObject*) {
-  if (LockedDown()) return;
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
   if (CefRefPtr<CefFrame> frame = browser->GetMainFrame()) {
@@ -118,7 +116,6 @@ void TMainForm::actZoomResetExecute(QObject*) {
 }
 
 void TMainForm::actExecuteJSExecute(QObject*) {
-  if (LockedDown()) return;
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
   if (CefRefPtr<CefFrame> frame = browser->GetMainFrame())
@@ -126,7 +123,6 @@ void TMainForm::actExecuteJSExecute(QObject*) {
 }
 
 void TMainForm::actDomExecute(QObject*) {
-  if (LockedDown()) return;
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
   browser->SendProcessMessage(PID_RENDERER, CefProcessMessageCreate(u"visitdom"));
@@ -135,10 +131,6 @@ void TMainForm::actDomExecute(QObject*) {
 // The framework has flipped the toggle already: on shows the pane and opens the tools, off
 // closes them and hides the pane.
 void TMainForm::actDevToolExecute(QObject*) {
-  if (LockedDown()) {
-    actDevTool->setChecked(false);
-    return;
-  }
   if (actDevTool->isChecked()) {
     DevTools->setVisible(true);
     Splitter->setVisible(true);
