@@ -85,6 +85,13 @@ void TNetworkRetry::RequestStarting(CefRefPtr<CefBrowser> browser,
   }
   FPost[id] =
       QString::fromStdU16String(request->GetMethod()).compare(u"POST", Qt::CaseInsensitive) == 0;
+  // A navigation elsewhere (a link, the history, a script) takes the place of the planned try:
+  // its load ends the outage, or its failure plans the next try for the new address.
+  if (const auto outage = FOutages.find(id); outage != FOutages.end()) {
+    const QString url = QString::fromStdU16String(request->GetURL());
+    if (url != QLatin1String(TRetryPage::kUrl) && url != outage->second.Target)
+      outage->second.Timer->stop();
+  }
   auto [wait, added] = FWaiting.try_emplace(id);
   if (added) {
     wait->second.Timer = new QTimer(this);

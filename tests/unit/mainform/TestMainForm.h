@@ -99,6 +99,7 @@ class TestMainForm : public QObject {
   void unreachablePageIsRetried_data();
   void unreachablePageIsRetried();
   void retriesBackOffUntilAnAnswer();
+  void navigationElsewhereDropsThePlannedTry();
   void networkBackTriesAtOnce();
   void retryPage_data();
   void retryPage();

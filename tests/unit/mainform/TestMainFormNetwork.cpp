@@ -126,6 +126,30 @@ void TestMainForm::retriesBackOffUntilAnAnswer() {
   QCOMPARE(s.Retry().NextTryMs(1), 1000);
 }
 
+// A navigation elsewhere during an outage takes the place of the planned try: the try would
+// otherwise load the old address over the new page. The retry page and the try itself keep it.
+void TestMainForm::navigationElsewhereDropsThePlannedTry() {
+  NetScene s;
+  s.Fail(s.own, ERR_CONNECTION_REFUSED, kResults);
+  s.Request(s.own, kRetryPage, QStringLiteral("GET"));
+  s.Request(s.own, kResults, QStringLiteral("GET"));
+  QCOMPARE(s.Retry().NextTryMs(1), 1000);
+  s.Request(s.own, kLogin, QStringLiteral("GET"));
+  QCOMPARE(s.Retry().NextTryMs(1), -1);
+  QVERIFY(s.Retry().InOutage(1));
+  s.own->MainFrame->Url = kLogin;
+  FakeEngine::LoadEnd(s.client, s.own.get(), s.own->MainFrame.get(), 200);
+  QVERIFY(!s.Retry().InOutage(1));
+  // Had it failed too, the next try would be planned for the new address.
+  s.Fail(s.own, ERR_CONNECTION_REFUSED, kResults);
+  s.Request(s.own, kLogin, QStringLiteral("GET"));
+  s.Fail(s.own, ERR_CONNECTION_REFUSED, kLogin);
+  QVERIFY(s.Retry().NextTryMs(1) > 0);
+  FakeEngine::ClearCalls();
+  s.Retry().TryNow(1);
+  QCOMPARE(Calls(), (QStringList{"GetMainFrame", "LoadURL(" + kLogin + ")"}));
+}
+
 // The system's network back: every waiting page is tried at once.
 void TestMainForm::networkBackTriesAtOnce() {
   NetScene s;
