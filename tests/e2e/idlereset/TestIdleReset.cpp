@@ -117,9 +117,13 @@ class TestIdleReset : public PortalRunTest {
     QVERIFY(FPage.waitFor(QStringLiteral("document.cookie"), QStringLiteral(""), kSettleMs));
     QVERIFY(FPage.waitFor(QStringLiteral("localStorage.getItem('answer') === null && sessionStorage.length === 0"), true, kSettleMs));
     QVERIFY(FPage.waitFor(QStringLiteral("history.length"), 1, kSettleMs));
-    // Nothing of the old session is left on disk: one session folder, a new one.
-    const QStringList sessionsAfter = SessionFolders(FRun->folder());
-    QCOMPARE(sessionsAfter.size(), 1);
+    // Nothing of the old session is left on disk: one session folder, a new one. The old one
+    // goes once the engine has let go of its profile, which can trail the new page a little.
+    QStringList sessionsAfter;
+    QVERIFY2(QTest::qWaitFor([&] {
+      sessionsAfter = SessionFolders(FRun->folder());
+      return sessionsAfter.size() == 1;
+    }, kSettleMs), qPrintable(sessionsAfter.join(u' ')));
     QVERIFY2(sessionsAfter != sessionsBefore, qPrintable(sessionsAfter.join(u' ')));
     QVERIFY2(FRun->output().contains(QStringLiteral("no input for %1 s: the session ends").arg(kIdleSeconds)), qPrintable(diagnosis()));
   }
