@@ -25,23 +25,7 @@ fi
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 # Only what the demo needs (scripts/packages-demo.txt), not the test suite's tools.
-missing=()
-while read -r package; do
-  package=${package%%#*}
-  package=${package//[[:space:]]/}
-  [[ -z $package ]] && continue
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done <"$QUESSEL_ROOT/scripts/packages-demo.txt"
-if ((${#missing[@]})); then
-  sudo=()
-  if ((EUID != 0)); then
-    command -v sudo >/dev/null || quessel_die "installing ${missing[*]} needs root or sudo"
-    sudo=(sudo)
-  fi
-  quessel_say "Installing Debian packages: ${missing[*]}"
-  "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
-fi
+quessel_install_packages "$QUESSEL_ROOT/scripts/packages-demo.txt"
 
 quessel_build quessel quessel_engine quessel-demo-portal
 

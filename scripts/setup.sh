@@ -9,10 +9,10 @@ QUESSEL_JOBS=${QUESSEL_JOBS:-$(nproc)}
 quessel_say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 quessel_die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 
-# Installs the packages of scripts/packages.txt that are not installed yet. apt-get update runs
-# only when something has to be installed.
+# Installs the packages of a list (default scripts/packages.txt) that are not installed yet.
+# apt-get update runs only when something has to be installed.
 quessel_install_packages() {
-  local package missing=()
+  local list=${1:-$QUESSEL_ROOT/scripts/packages.txt} package missing=()
   while read -r package; do
     package=${package%%#*}
     package=${package//[[:space:]]/}
@@ -24,7 +24,7 @@ quessel_install_packages() {
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$package")
     fi
-  done <"$QUESSEL_ROOT/scripts/packages.txt"
+  done <"$list"
   ((${#missing[@]} == 0)) && return 0
 
   local sudo=()
