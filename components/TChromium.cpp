@@ -41,7 +41,10 @@ QWidget* TChromium::HostedWindow() const {
 void TChromium::Load(const QString& url) {
   CreateBrowser();
   if (!FBrowser) return;
-  if (CefRefPtr<CefFrame> frame = FBrowser->GetMainFrame()) frame->LoadURL(url.toStdU16String());
+  CefRefPtr<CefFrame> frame = FBrowser->GetMainFrame();
+  if (!frame) return;
+  emit loadRequested(this, FBrowser, url);
+  frame->LoadURL(url.toStdU16String());
 }
 
 void TChromium::showEvent(QShowEvent* event) {

@@ -47,6 +47,8 @@ class TChromium : public TCefHostWidget {
   void PopupClosed(CefRefPtr<CefBrowser> popup);
 
  signals:
+  // Load() was called: sent before the engine hears of the navigation.
+  void loadRequested(QObject* Sender, CefRefPtr<CefBrowser> browser, const QString& url);
   void loadStart(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
   void loadEnd(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                int httpStatusCode);

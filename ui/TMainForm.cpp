@@ -135,6 +135,7 @@ void TMainForm::CreateComponents() {
   connect(FRecoveryTimer, &QTimer::timeout, this, &TMainForm::RecoverPage);
   FRecoveryClock.start();
   FNetworkRetry = new TNetworkRetry(crm->DefaultUrl(), this);
+  connect(crm, &TChromium::loadRequested, FNetworkRetry, &TNetworkRetry::LoadRequested);
 
   ConnectBrowserEvents();
 

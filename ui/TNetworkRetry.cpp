@@ -103,6 +103,12 @@ void TNetworkRetry::RequestStarting(CefRefPtr<CefBrowser> browser,
   wait->second.Timer->start(kNoAnswerMs);
 }
 
+void TNetworkRetry::LoadRequested(QObject*, CefRefPtr<CefBrowser> browser, const QString&) {
+  if (!browser) return;
+  if (const auto outage = FOutages.find(browser->GetIdentifier()); outage != FOutages.end())
+    outage->second.Timer->stop();
+}
+
 void TNetworkRetry::StopWaiting(int browserId) {
   const auto wait = FWaiting.find(browserId);
   if (wait == FWaiting.end()) return;

@@ -148,6 +148,11 @@ void TestMainForm::navigationElsewhereDropsThePlannedTry() {
   FakeEngine::ClearCalls();
   s.Retry().TryNow(1);
   QCOMPARE(Calls(), (QStringList{"GetMainFrame", "LoadURL(" + kLogin + ")"}));
+  // A load the program asks for drops the planned try before its request is even made.
+  s.Fail(s.own, ERR_CONNECTION_REFUSED, kLogin);
+  QVERIFY(s.Retry().NextTryMs(1) > 0);
+  s.form->crm->Load(kResults);
+  QCOMPARE(s.Retry().NextTryMs(1), -1);
 }
 
 // The system's network back: every waiting page is tried at once.
