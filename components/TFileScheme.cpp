@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,26 +130,50 @@ bool TFileScheme::ServeFile(const QString& path, const QString& urlPath) {
 }
 
 bool TFileScheme::ServeFolder(const QString& path, const QString& urlPath) {
+  QList<TFileSchemePages::TEntry> listed;
 #ifdef Q_OS_UNIX
   // Names need read permission and sizes and times need search permission; QDir would just
   // list nothing.
-  if (::access(QFile::encodeName(path).constData(), R_OK | X_OK) != 0)
+  const QByteArray native = QFile::encodeName(path);
+  if (::access(native.constData(), R_OK | X_OK) != 0)
     return false;
+  // Read here rather than through QDir: from Qt 6.8 on, QDir's listing ends at the first name
+  // that is not UTF-8, losing every entry after it. Such names are left out, as older Qt did (no
+  // address can name them); all the others are listed.
+  DIR* folder = ::opendir(native.constData());
+  if (!folder)
+    return false;
+  const QDir dir(path);
+  while (const dirent* e = ::readdir(folder)) {
+    const QByteArrayView name(e->d_name, qsizetype(std::strlen(e->d_name)));
+    if (name == "." || name == ".." || !name.isValidUtf8())
+      continue;
+    const QString decoded = QString::fromUtf8(name);
+    const QFileInfo entry(dir.filePath(decoded));
+    listed.append({decoded, entry.isDir(), entry.size(), entry.lastModified()});
+  }
+  ::closedir(folder);
+  // Folders first, then by name ignoring case; names equal but for case in a fixed order.
+  std::sort(listed.begin(), listed.end(),
+            [](const TFileSchemePages::TEntry& a, const TFileSchemePages::TEntry& b) {
+              if (a.Folder != b.Folder)
+                return a.Folder;
+              const int byName = a.Name.compare(b.Name, Qt::CaseInsensitive);
+              return byName != 0 ? byName < 0 : a.Name < b.Name;
+            });
 #else
   if (!QFileInfo(path).isReadable())
     return false;
-#endif
   const QDir dir(path);
   if (!dir.isReadable())
     return false;
   const QFileInfoList entries =
       dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                         QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
-
-  QList<TFileSchemePages::TEntry> listed;
   listed.reserve(entries.size());
   for (const QFileInfo& entry : entries)
     listed.append({entry.fileName(), entry.isDir(), entry.size(), entry.lastModified()});
+#endif
   FStatus = 200;
   FStatusText = QStringLiteral("OK");
   ServePage(TFileSchemePages::Listing(urlPath, listed));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (fuzz/: clang, libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer) in their own build folder and runs each one for SECONDS (default
-# 60) on a scratch copy of its committed corpus, so the checkout stays clean.
+# 60) on a scratch copy of its committed corpus, so the checkout stays clean. The build folder is
+# QUESSEL_FUZZ_BUILD_DIR, by default build-fuzz/ (build-deb<N>-fuzz/ in another release's root).
 # Fails on any crash, leak, sanitizer report or input that takes longer than 1 s; the failing
 # input and the log are kept in the build folder's artifacts/.
 #   scripts/fuzz.sh [SECONDS]
@@ -10,7 +11,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 seconds=${1:-60}
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || quessel_die "usage: scripts/fuzz.sh [SECONDS]"
-build=${QUESSEL_FUZZ_BUILD_DIR:-$QUESSEL_ROOT/build-fuzz}
+# Inside another release's root (scripts/in-release.sh) the build is that release's own.
+build=${QUESSEL_FUZZ_BUILD_DIR:-$QUESSEL_ROOT/build${QUESSEL_IN_RELEASE:+-deb$QUESSEL_IN_RELEASE}-fuzz}
 targets=(local_scheme url bridge)
 
 quessel_install_packages

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite under Xvfb, then every fuzz target for 30 s
 # (scripts/fuzz.sh) and the package install test (scripts/install-test.sh) with a package built
-# in a clean root of this machine's Debian release; then the suite and the install test again in
-# a root of the other release (Debian 12 and 13, scripts/in-release.sh), with that release's
-# package.
+# in a clean root of this machine's Debian release; then all of that again in a root of the other
+# release (Debian 12 and 13, scripts/in-release.sh), with that release's package.
 # Arguments are passed on to ctest (e.g. -R window); with arguments only what ctest selects runs,
 # on both releases. QUESSEL_OTHER_RELEASE=none keeps the run to this machine's release.
 set -euo pipefail
@@ -61,14 +60,7 @@ quessel_say "$release_name: CTest $( ((status == 0)) && echo passed || echo FAIL
 # Only a run of the whole suite (no ctest arguments) goes on to the fuzz targets (a clang build
 # of their own) and to the package: built in a clean root, installed, run, purged.
 if (($# == 0)); then
-  # Fuzzing runs on the machine's own release; in the other release's root it is left out: its
-  # Qt 6.8 breaks two of the local scheme's and the URL parser's checks, still to be looked into
-  # (scripts/in-release.sh 13 scripts/fuzz.sh runs it there).
-  if [[ -z ${QUESSEL_IN_RELEASE:-} ]]; then
-    "$QUESSEL_ROOT/scripts/fuzz.sh" 30 || status=1
-  else
-    quessel_say "Fuzzing left out in Debian $this_release: it runs on the machine's own release"
-  fi
+  "$QUESSEL_ROOT/scripts/fuzz.sh" 30 || status=1
   if ((EUID == 0)); then
     if [[ -n ${QUESSEL_TEST_DEB:-} ]]; then
       "$QUESSEL_ROOT/scripts/install-test.sh" "$QUESSEL_TEST_DEB" || status=1

@@ -13,10 +13,15 @@ QString canonicalPath(const QUrl& u) {
   return path;
 }
 
-// As it stands in an address: an IPv6 address in brackets (QUrl gives it without them).
+// As it stands in an address: an IP literal in brackets (QUrl gives it without them). Not only
+// IPv6: a future-version literal such as "[v1.x]" may have no ':', and without its brackets it
+// would read as a name.
 QString hostOf(const QUrl& u) {
   const QString host = u.host(QUrl::FullyEncoded);
-  return host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+  const QString authority = u.authority(QUrl::FullyEncoded);
+  const bool literal = QStringView(authority).mid(authority.lastIndexOf(QLatin1Char('@')) + 1)
+                           .startsWith(QLatin1Char('['));
+  return literal ? QLatin1Char('[') + host + QLatin1Char(']') : host;
 }
 
 QString originOf(const QUrl& u) {

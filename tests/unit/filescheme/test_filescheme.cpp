@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -370,6 +373,74 @@ class TestFileScheme : public QObject {
     QStringList expected = names;
     expected.sort();
     QCOMPARE(seen, expected);
+  }
+
+  void listsEveryNameButThoseNotUtf8_data() {
+    QTest::addColumn<QStringList>("names");           // "/" at the end: a folder
+    QTest::addColumn<QByteArrayList>("undecodable");  // the same, as the name's own bytes
+    const QStringList some{"a.txt", "B.txt", "ü€.txt", "sub/", "Zeta/", "sp ace", "%41", "...",
+                           "-->"};
+    QTest::newRow("file name not UTF-8") << some << QByteArrayList{"bad\xff\xfe\xc0"};
+    QTest::newRow("folder name not UTF-8") << some << QByteArrayList{"overlong\xc0\xaf/"};
+    QTest::newRow("surrogate, cut sequence, lone byte")
+        << some << QByteArrayList{"s\xed\xa0\x80", "cut\xe2\x82", "\xff"};
+    QTest::newRow("only such names") << QStringList{} << QByteArrayList{"\xfe/", "\x80"};
+  }
+
+  void listsEveryNameButThoseNotUtf8() {
+    QFETCH(QStringList, names);
+    QFETCH(QByteArrayList, undecodable);
+    QTemporaryDir folder(FRoot + QStringLiteral("/names-XXXXXX"));
+    QVERIFY(folder.isValid());
+    const QByteArray native = QFile::encodeName(folder.path()) + '/';
+    auto make = [&](QByteArray name) {
+      const bool isFolder = name.endsWith('/');
+      if (isFolder)
+        name.chop(1);
+      const QByteArray at = native + name;
+      if (isFolder)
+        return ::mkdir(at.constData(), 0700) == 0;
+      const int fd = ::open(at.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      return fd >= 0 && ::close(fd) == 0;
+    };
+    // Qt's own removal may stop at these names too.
+    const auto removeUndecodable = qScopeGuard([&] {
+      for (QByteArray name : undecodable)
+        ::remove((native + (name.endsWith('/') ? name.chopped(1) : name)).constData());
+    });
+    for (const QByteArray& name : undecodable)
+      QVERIFY2(make(name), name.toPercentEncoding().constData());
+    for (const QString& name : names)
+      QVERIFY2(make(QFile::encodeName(name)), qPrintable(name));
+    // A listing that ends at such a name shows only when a good name comes after it in the
+    // folder's own order, which the file system picks: add names until one does.
+    auto goodNameFollows = [&] {
+      bool bad = false, follows = false;
+      if (DIR* d = ::opendir(native.constData())) {
+        while (const dirent* e = ::readdir(d)) {
+          const bool good = QByteArrayView(e->d_name, qsizetype(strlen(e->d_name))).isValidUtf8();
+          follows = follows || (bad && good && strcmp(e->d_name, ".") && strcmp(e->d_name, ".."));
+          bad = bad || !good;
+        }
+        ::closedir(d);
+      }
+      return follows;
+    };
+    for (int k = 0; !names.isEmpty() && !goodNameFollows() && k < 100; ++k) {
+      names << QStringLiteral("more-%1.txt").arg(k);
+      QVERIFY(make(QFile::encodeName(names.last())));
+    }
+    QVERIFY(names.isEmpty() || goodNameFollows());
+
+    const Reply r = Fetch(LocalUrl(folder.path() + u'/'));
+    QCOMPARE(r.status, 200);
+    QStringList listed;
+    for (const Row& row : ListingRows(r.body))
+      if (row.name != QStringLiteral("Parent folder"))
+        listed << Unescaped(row.name);
+    listed.sort();
+    names.sort();
+    QCOMPARE(listed, names);
   }
 
   void unreadable_data() {

@@ -30,6 +30,14 @@ class TestEngineUrl : public QObject {
         << "https://u:p@Home:8080/x%20y?q=%2F#frag" << true << "home" << "/x%20y" << "https://home:8080/";
     QTest::newRow("host in capitals, no path") << "http://HOME" << true << "home" << "/" << "http://home/";
     QTest::newRow("IPv6 host") << "http://[::1]:81/a" << true << "[::1]" << "/a" << "http://[::1]:81/";
+    QTest::newRow("future IP literal, no ':' in it")
+        << "p://[v1.X]/a" << true << "[v1.X]" << "/a" << "p://[v1.X]/";
+    QTest::newRow("future IP literal after empty user info")
+        << "p://@[v1.X]" << true << "[v1.X]" << "/" << "p://[v1.X]/";
+    QTest::newRow("future IP literal after escaped '[' in user info")
+        << "p://a%5Bb@[v7.a:b]:8/" << true << "[v7.a:b]" << "/" << "p://[v7.a:b]:8/";
+    QTest::newRow("escaped '[' in user info, name host")
+        << "p://a%5Bb:c%40@Host/" << true << "host" << "/" << "p://host/";
     QTest::newRow("local file") << "local://c/dir/x.txt" << true << "c" << "/dir/x.txt" << "local://c/";
     QTest::newRow("no host") << "about:blank" << true << "" << "blank" << "";
     QTest::newRow("mail address") << "mailto:a@b.example" << true << "" << "a@b.example" << "";
