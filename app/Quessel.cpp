@@ -13,6 +13,7 @@
 #include "TQuitSignals.h"
 #include "TSessionSwitches.h"
 #include "VersionReport.h"
+#include "TLockdownOptions.h"
 #include "components/TFileSchemeFactory.h"
 #include "renderer/TCustomRenderProcessHandler.h"
 #include "quessel_config.h"
@@ -28,7 +29,8 @@ void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
   registrar->AddCustomScheme(u"local", true, true, false);
 }
 
-int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches) {
+int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
+                  const TLockdownOptions& lockdown) {
   CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
 
   // Qt would abort the process when it cannot open the display.
@@ -39,7 +41,7 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches) {
 
   QApplication app(argc, argv);
   {
-    TMainForm form;
+    TMainForm form(nullptr, lockdown);
     form.SetIdleReset(switches.IdleResetSeconds());
     // After the window: the engine has started by now, and with it Chromium's signal set-up.
     const TQuitSignals quitSignals([&form] { form.close(); });
@@ -81,9 +83,19 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(switches.Error()));
     return 1;
   }
+  QStringList arguments;
+  for (int i = 1; i < argc && argv; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  TLockdownOptions lockdown;
+  if (QString error; !TLockdownOptions::Parse(arguments, lockdown, error)) {
+    std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
+    return 1;
+  }
+  TCefStartSettings settings = QuesselStartSettings(argc, argv);
+  // Locked down, no DevTools server opens, whatever the command line asks for.
+  if (lockdown.Enabled) settings.remoteDebuggingPort = 0;
   try {
-    if (CefLoadLib(QuesselStartSettings(argc, argv), libraryName))
-      exitCode = RunMainWindow(argc, argv, switches);
+    if (CefLoadLib(settings, libraryName))
+      exitCode = RunMainWindow(argc, argv, switches, lockdown);
     else
       exitCode = CefSubProcessExitCode();
   } catch (const ECefStartError& error) {

@@ -75,6 +75,12 @@ class TChromium : public TCefHostWidget {
                         CefRefPtr<CefAllowCertificateErrorCallback> callback, bool& Result);
   void renderProcessTerminated(QObject* Sender, CefRefPtr<CefBrowser> browser,
                                cef_termination_status_t status);
+  void beforeBrowse(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                    CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect,
+                    bool& Result);
+  void permissionPrompt(QObject* Sender, CefRefPtr<CefBrowser> browser, uint64_t promptId,
+                        const CefString& requestingOrigin, uint32_t requestedPermissions,
+                        CefRefPtr<CefPermissionPromptCallback> callback, bool& Result);
   void beforeResourceLoad(QObject* Sender, CefRefPtr<CefBrowser> browser,
                           CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                           bool& Result);

@@ -45,6 +45,10 @@ CefRefPtr<CefRequestHandler> TChromiumClient::GetRequestHandler() {
   return IsConnected() ? this : nullptr;
 }
 
+CefRefPtr<CefPermissionHandler> TChromiumClient::GetPermissionHandler() {
+  return IsConnected() ? this : nullptr;
+}
+
 // Every callback below re-reads the link: an engine that kept a sub-handler from before the
 // disconnection must still not reach the window.
 
@@ -166,5 +170,27 @@ bool TChromiumClient::OnContextMenuCommand(CefRefPtr<CefBrowser> browser,
   if (!view) return false;
   bool Result = false;
   emit view->contextMenuCommand(view, browser, frame, params, command_id, event_flags, Result);
+  return Result;
+}
+
+bool TChromiumClient::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                     CefRefPtr<CefRequest> request, bool user_gesture,
+                                     bool is_redirect) {
+  TChromium* view = View();
+  if (!view) return false;
+  bool Result = false;
+  emit view->beforeBrowse(view, browser, frame, request, user_gesture, is_redirect, Result);
+  return Result;
+}
+
+bool TChromiumClient::OnShowPermissionPrompt(CefRefPtr<CefBrowser> browser, uint64_t prompt_id,
+                                             const CefString& requesting_origin,
+                                             uint32_t requested_permissions,
+                                             CefRefPtr<CefPermissionPromptCallback> callback) {
+  TChromium* view = View();
+  if (!view) return false;
+  bool Result = false;
+  emit view->permissionPrompt(view, browser, prompt_id, requesting_origin, requested_permissions,
+                              callback, Result);
   return Result;
 }

@@ -15,7 +15,8 @@ class TChromiumClient : public CefClient,
                         public CefLifeSpanHandler,
                         public CefDownloadHandler,
                         public CefRequestHandler,
-                        public CefContextMenuHandler {
+                        public CefContextMenuHandler,
+                        public CefPermissionHandler {
  public:
   // Its existence keeps the work pump running.
   explicit TChromiumClient(TChromium* view);
@@ -31,6 +32,7 @@ class TChromiumClient : public CefClient,
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override;
   CefRefPtr<CefLoadHandler> GetLoadHandler() override;
   CefRefPtr<CefRequestHandler> GetRequestHandler() override;
+  CefRefPtr<CefPermissionHandler> GetPermissionHandler() override;
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override;
 
@@ -60,6 +62,8 @@ class TChromiumClient : public CefClient,
   void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> download_item,
                          CefRefPtr<CefDownloadItemCallback> callback) override;
 
+  bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                      CefRefPtr<CefRequest> request, bool user_gesture, bool is_redirect) override;
   bool OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                             CefRefPtr<CefRequest> request) override;
   bool OnCertificateError(cef_errorcode_t cert_error, const CefString& request_url,
@@ -73,6 +77,10 @@ class TChromiumClient : public CefClient,
   bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                             CefRefPtr<CefContextMenuParams> params, int command_id,
                             cef_event_flags_t event_flags) override;
+
+  bool OnShowPermissionPrompt(CefRefPtr<CefBrowser> browser, uint64_t prompt_id,
+                              const CefString& requesting_origin, uint32_t requested_permissions,
+                              CefRefPtr<CefPermissionPromptCallback> callback) override;
 
  private:
   // The connected view, or none when called off the main thread or after Disconnect.

@@ -5,6 +5,7 @@
 #include "cef_download_handler.h"
 #include "cef_life_span_handler.h"
 #include "cef_load_handler.h"
+#include "cef_permission_handler.h"
 #include "cef_request_handler.h"
 
 // The set of event handlers of a browser; a role left empty means "not handled".
@@ -16,6 +17,7 @@ class CefClient : public virtual CefBaseRefCounted {
   virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }
   virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }
   virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
+  virtual CefRefPtr<CefPermissionHandler> GetPermissionHandler() { return nullptr; }
   virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
                                         CefProcessId source_process,
                                         CefRefPtr<CefProcessMessage> message) {

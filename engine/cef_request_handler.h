@@ -10,6 +10,13 @@ class CefAllowCertificateErrorCallback : public virtual CefBaseRefCounted {
 
 class CefRequestHandler : public virtual CefBaseRefCounted {
  public:
+  // A navigation of a page (typed, a link, a script, a refresh, a server redirect) before it
+  // starts; frame is the main frame, or empty for a sub-frame. True cancels it.
+  virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                              CefRefPtr<CefRequest> request, bool user_gesture,
+                              bool is_redirect) {
+    return false;
+  }
   // True cancels the request; the URL may be replaced with request->SetURL.
   virtual bool OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                     CefRefPtr<CefRequest> request) {

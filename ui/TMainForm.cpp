@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -14,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "TLockdown.h"
+#include "TLockdownInputFilter.h"
 #include "TNetworkRetry.h"
 #include "WindowTransparency.h"
 #include "components/TAction.h"
@@ -54,7 +57,13 @@ const QColor kTransparentColor(255, 0, 255);
 
 TMainForm* MainForm() { return GMainForm; }
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(QWidget* parent, const TLockdownOptions& lockdown)
+    : QMainWindow(parent),
+      FLockdown(std::make_unique<TLockdown>(
+          lockdown, QStringLiteral(QUESSEL_PORTAL_HOST), QStringLiteral(QUESSEL_SEARCH_HOST),
+          QDir::current().absoluteFilePath(QStringLiteral("downloads")))) {
+  // Before the first page: drops and keys of every window of the program.
+  if (FLockdown->Enabled()) QCoreApplication::instance()->installEventFilter(new TLockdownInputFilter(this));
   CreateComponents();
   // Everything is in place: the view creates its browser and loads the portal's login page.
   crm->Load(crm->DefaultUrl());
@@ -229,6 +238,8 @@ void TMainForm::ConnectBrowserEvents() {
   connect(crm, &TChromium::downloadUpdated, this, &TMainForm::crmDownloadUpdated);
   connect(crm, &TChromium::certificateError, this, &TMainForm::crmCertificateError);
   connect(crm, &TChromium::renderProcessTerminated, this, &TMainForm::crmRenderProcessTerminated);
+  connect(crm, &TChromium::beforeBrowse, this, &TMainForm::crmBeforeBrowse);
+  connect(crm, &TChromium::permissionPrompt, this, &TMainForm::crmPermissionPrompt);
   connect(crm, &TChromium::beforeResourceLoad, this, &TMainForm::crmBeforeResourceLoad);
   connect(crm, &TChromium::beforeContextMenu, this, &TMainForm::crmBeforeContextMenu);
   connect(crm, &TChromium::contextMenuCommand, this, &TMainForm::crmContextMenuCommand);

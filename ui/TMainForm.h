@@ -2,8 +2,12 @@
 // address box, a hidden DevTools pane under a splitter, a hidden status bar and the commands.
 #pragma once
 
+#include <memory>
+
 #include <QElapsedTimer>
 #include <QMainWindow>
+
+#include "app/TLockdownOptions.h"
 
 #include "TRendererRecovery.h"
 #include "cef_client.h"
@@ -20,6 +24,7 @@ class TIdleReset;
 class TChromium;
 class TChromiumDevTools;
 class TNetworkRetry;
+class TLockdown;
 class TSplitter;
 
 class TMainForm : public QMainWindow {
@@ -29,7 +34,8 @@ class TMainForm : public QMainWindow {
   // Context-menu command that opens the developer tools on the clicked element.
   static constexpr int InspectElementCommand = 7241221;
 
-  explicit TMainForm(QWidget* parent = nullptr);
+  // lockdown: the start-up's lock-down switches; off unless they turn it on.
+  explicit TMainForm(QWidget* parent = nullptr, const TLockdownOptions& lockdown = TLockdownOptions());
   ~TMainForm() override;
 
   TChromium* crm;
@@ -94,6 +100,12 @@ class TMainForm : public QMainWindow {
                            CefRefPtr<CefAllowCertificateErrorCallback> callback, bool& Result);
   void crmRenderProcessTerminated(QObject* Sender, CefRefPtr<CefBrowser> browser,
                                   cef_termination_status_t status);
+  void crmBeforeBrowse(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                       CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect,
+                       bool& Result);
+  void crmPermissionPrompt(QObject* Sender, CefRefPtr<CefBrowser> browser, uint64_t promptId,
+                           const CefString& requestingOrigin, uint32_t requestedPermissions,
+                           CefRefPtr<CefPermissionPromptCallback> callback, bool& Result);
   void crmBeforeResourceLoad(QObject* Sender, CefRefPtr<CefBrowser> browser,
                              CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                              bool& Result);
@@ -137,6 +149,8 @@ class TMainForm : public QMainWindow {
 
   // The loading state of the window's own main frame (read-only outside the window).
   bool Loading() const { return FLoading; }
+  // True while the lock-down closes the ways out of the portal.
+  bool LockedDown() const;
 
   // After idleSeconds without input the session ends (ResetSession), a countdown showing
   // before; 0 (the default): never.
@@ -168,7 +182,12 @@ class TMainForm : public QMainWindow {
   void EndIdleSession();
   static constexpr int kDialogUnwindMs = 200;
 
+  // Says on stderr that a page may not go to url, and shows the refusal page in browser's main
+  // frame when it was the main frame's navigation.
+  void RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url, bool popup);
+
   bool FLoading = false;
+  std::unique_ptr<TLockdown> FLockdown;
   TRendererRecovery FRecovery;
   TRendererRecovery::TStep FRecoveryStep = TRendererRecovery::TStep::Reload;
   QTimer* FRecoveryTimer = nullptr;

@@ -78,6 +78,7 @@ void TMainForm::actGoToExecute(QObject*) {
 // commands do; without one they do nothing.
 
 void TMainForm::actGetSourceExecute(QObject*) {
+  if (LockedDown()) return;  // no source, text, script or DOM walk: they reveal or change the page
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
   if (CefRefPtr<CefFrame> frame = browser->GetMainFrame()) {
@@ -87,6 +88,7 @@ void TMainForm::actGetSourceExecute(QObject*) {
 }
 
 void TMainForm::actGetTextExecute(QObject*) {
+  if (LockedDown()) return;
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
   if (CefRefPtr<CefFrame> frame = browser->GetMainFrame()) {
@@ -116,6 +118,7 @@ void TMainForm::actZoomResetExecute(QObject*) {
 }
 
 void TMainForm::actExecuteJSExecute(QObject*) {
+  if (LockedDown()) return;
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
   if (CefRefPtr<CefFrame> frame = browser->GetMainFrame())
@@ -123,6 +126,7 @@ void TMainForm::actExecuteJSExecute(QObject*) {
 }
 
 void TMainForm::actDomExecute(QObject*) {
+  if (LockedDown()) return;
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
   browser->SendProcessMessage(PID_RENDERER, CefProcessMessageCreate(u"visitdom"));
@@ -131,6 +135,10 @@ void TMainForm::actDomExecute(QObject*) {
 // The framework has flipped the toggle already: on shows the pane and opens the tools, off
 // closes them and hides the pane.
 void TMainForm::actDevToolExecute(QObject*) {
+  if (LockedDown()) {
+    actDevTool->setChecked(false);
+    return;
+  }
   if (actDevTool->isChecked()) {
     DevTools->setVisible(true);
     Splitter->setVisible(true);

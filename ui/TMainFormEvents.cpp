@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUrl>
 
+#include "TLockdown.h"
 #include "TMainForm.h"
 #include "TNetworkRetry.h"
 #include "app/CefWrappers.h"
@@ -74,14 +76,28 @@ void TMainForm::crmStatusMessage(QObject*, CefRefPtr<CefBrowser>, const CefStrin
 }
 
 // The engine opens the pop-up with the client it offered, this window's own handler.
-void TMainForm::crmBeforePopup(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                               const CefString&, const CefString&, const CefPopupFeatures&,
-                               CefWindowInfo&, CefRefPtr<CefClient>&, CefBrowserSettings&, bool&,
-                               bool&) {}
+// Locked down, a pop-up to an address that is not allowed never opens.
+void TMainForm::crmBeforePopup(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
+                               const CefString& targetUrl, const CefString&,
+                               const CefPopupFeatures&, CefWindowInfo&, CefRefPtr<CefClient>&,
+                               CefBrowserSettings&, bool&, bool& Result) {
+  if (!FLockdown->Enabled()) return;
+  const QString url = QString::fromStdU16String(targetUrl);
+  // An empty target is about:blank, whose later navigations are asked about one by one.
+  if (url.isEmpty() || FLockdown->AllowsAddress(QUrl(url))) return;
+  Result = true;
+  RefuseAddress(browser, url, true);
+}
 
 void TMainForm::crmBeforeDownload(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>,
                                   const CefString& suggestedName,
                                   CefRefPtr<CefBeforeDownloadCallback> callback) {
+  if (FLockdown->Enabled()) {
+    // No dialog, and nothing outside the downloads folder; no place there: no download.
+    const QString path = FLockdown->DownloadPath(QString::fromStdU16String(suggestedName));
+    if (!path.isEmpty()) callback->Continue(path.toStdU16String(), false);
+    return;
+  }
   const QString folder = QCoreApplication::applicationDirPath() + u'/';
   const QString path = folder + DownloadFileName(QString::fromStdU16String(suggestedName));
   // The engine's save dialog opens with that path proposed.
@@ -152,6 +168,8 @@ void TMainForm::crmBeforeResourceLoad(QObject*, CefRefPtr<CefBrowser> browser, C
   CefURLParts parts;
   if (!CefParseURL(request->GetURL(), parts)) return;
   if (parts.host != u"home") return;
+  // Locked down, only to a search host that is allowed; the request then stays refused.
+  if (FLockdown->Enabled() && !FLockdown->AllowsHost(QStringLiteral(QUESSEL_SEARCH_HOST))) return;
   parts.host = u"" QUESSEL_SEARCH_HOST;
   // Built from the parts alone: a spec would take precedence over them.
   parts.spec.clear();
@@ -164,6 +182,18 @@ void TMainForm::crmBeforeContextMenu(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<
                                      CefRefPtr<CefContextMenuParams>,
                                      CefRefPtr<CefMenuModel> model) {
   model->RemoveAt(4);
+  if (!FLockdown->Enabled()) return;
+  // Locked down: history, reload and editing only, without stray separators.
+  for (int i = model->GetCount() - 1; i >= 0; --i) {
+    if (model->GetTypeAt(i) == MENUITEMTYPE_SEPARATOR) {
+      const bool edge = i == 0 || i == model->GetCount() - 1 ||
+                        model->GetTypeAt(i + 1) == MENUITEMTYPE_SEPARATOR;
+      if (edge) model->RemoveAt(i);
+    } else if (!TLockdown::KeepsMenuCommand(model->GetCommandIdAt(i))) {
+      model->RemoveAt(i);
+    }
+  }
+  while (model->GetCount() > 0 && model->GetTypeAt(0) == MENUITEMTYPE_SEPARATOR) model->RemoveAt(0);
 }
 
 void TMainForm::crmContextMenuCommand(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
@@ -171,6 +201,10 @@ void TMainForm::crmContextMenuCommand(QObject*, CefRefPtr<CefBrowser>, CefRefPtr
                                       cef_event_flags_t, bool& Result) {
   Result = false;
   if (commandId != InspectElementCommand) return;
+  if (FLockdown->Enabled()) {
+    Result = true;  // no DevTools at all
+    return;
+  }
   const CefPoint point{params->GetXCoord(), params->GetYCoord()};
   Splitter->setVisible(true);
   DevTools->setVisible(true);

@@ -24,3 +24,35 @@ QString EngineCommandLine::Join(const QStringList& arguments) {
   for (const QString& a : arguments) quoted << Quote(a);
   return quoted.join(QLatin1Char(' '));
 }
+
+QStringList EngineCommandLine::Split(const QString& flags) {
+  QStringList arguments;
+  QString argument;
+  bool inArgument = false;
+  bool quoted = false;
+  for (const QChar c : flags) {
+    if (c == u'"') {
+      quoted = !quoted;
+      inArgument = true;
+    } else if (c == u' ' && !quoted) {
+      if (inArgument) arguments << argument;
+      argument.clear();
+      inArgument = false;
+    } else {
+      argument += c;
+      inArgument = true;
+    }
+  }
+  if (inArgument) arguments << argument;
+  return arguments;
+}
+
+bool EngineCommandLine::IsDevToolsSwitch(const QString& argument) {
+  QStringView name(argument);
+  if (name.startsWith(u"--")) name = name.mid(2);
+  else if (name.startsWith(u'-')) name = name.mid(1);
+  else return false;
+  name = name.left(name.indexOf(u'='));
+  // remote-debugging-port, -pipe, -address, -socket-name …: none is wanted without a server.
+  return name.startsWith(u"remote-debugging", Qt::CaseInsensitive);
+}

@@ -15,4 +15,9 @@ class EngineCommandLine {
   // that blanks inside them survive. A double quote inside an argument cannot be passed.
   static QString Quote(const QString& argument);
   static QString Join(const QStringList& arguments);
+  // The arguments Qt WebEngine reads from QTWEBENGINE_CHROMIUM_FLAGS, split as it splits them.
+  static QStringList Split(const QString& flags);
+  // A switch that makes Chromium serve the DevTools protocol (a port or a pipe), in any of the
+  // spellings Chromium accepts ("--" or "-", with or without a value).
+  static bool IsDevToolsSwitch(const QString& argument);
 };

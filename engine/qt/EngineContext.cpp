@@ -109,13 +109,33 @@ bool EngineContext::Initialize(int argc, char** argv, const cef_settings_t& sett
   QStringList flags;
   if (settings.single_process) flags << QStringLiteral("--single-process");
   if (settings.log_severity == LOGSEVERITY_DISABLE) flags << QStringLiteral("--log-level=3");
+  // Without a DevTools port there is no DevTools server at all: whoever installed a build or
+  // started a run without one relies on it, so the switches that would open one are dropped.
+  const bool devTools = settings.remote_debugging_port > 0;
+  QStringList refused;
+  auto keep = [&](const QStringList& arguments) {
+    QStringList kept;
+    for (const QString& a : arguments) {
+      if (!devTools && EngineCommandLine::IsDevToolsSwitch(a)) refused << a;
+      else kept << a;
+    }
+    return kept;
+  };
   QString joined = EngineCommandLine::Join(flags);
   const QString inherited = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
-  if (!inherited.isEmpty()) joined += QLatin1Char(' ') + inherited;
+  if (!inherited.isEmpty()) {
+    if (devTools) joined += QLatin1Char(' ') + inherited;
+    else joined += QLatin1Char(' ') + EngineCommandLine::Join(keep(EngineCommandLine::Split(inherited)));
+  }
   QStringList programArgs;
   for (int i = 1; i < argc && argv; ++i) programArgs << QString::fromLocal8Bit(argv[i]);
+  programArgs = keep(programArgs);
   if (!programArgs.isEmpty()) joined += QLatin1Char(' ') + EngineCommandLine::Join(programArgs);
+  // Always set, even empty: Qt WebEngine then takes no switch from the program's arguments.
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", joined.trimmed().toLocal8Bit());
+  if (!refused.isEmpty())
+    std::fprintf(stderr, "Quessel: DevTools is off; ignoring %s\n",
+                 qPrintable(refused.join(QLatin1Char(' '))));
 
   // The DevTools protocol is served on the loopback interface only. Chromium fails silently
   // when the port is taken, so the program looks first and says so; the page works without it.

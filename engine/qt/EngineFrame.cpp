@@ -19,6 +19,7 @@ void EngineFrame::LoadURL(const CefString& url) {
   if (!page || text.trimmed().isEmpty()) return;
   QUrl target(text);
   if (target.isRelative() || !target.isValid()) target = QUrl::fromUserInput(text);
+  if (!page->ClientAllowsNavigation(target, QWebEnginePage::NavigationTypeTyped, true)) return;
   page->load(target);
 }
 

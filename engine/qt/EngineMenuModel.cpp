@@ -79,3 +79,22 @@ const EngineMenuModel::Item* EngineMenuModel::Find(int commandId) const {
     if (item.Type != MENUITEMTYPE_SEPARATOR && item.CommandId == commandId) return &item;
   return nullptr;
 }
+
+int EngineMenuModel::CommandId(QWebEnginePage::WebAction action) {
+  switch (action) {
+    case QWebEnginePage::Back: return MENU_ID_BACK;
+    case QWebEnginePage::Forward: return MENU_ID_FORWARD;
+    case QWebEnginePage::Reload: return MENU_ID_RELOAD;
+    case QWebEnginePage::ReloadAndBypassCache: return MENU_ID_RELOAD_NOCACHE;
+    case QWebEnginePage::Stop: return MENU_ID_STOPLOAD;
+    case QWebEnginePage::Undo: return MENU_ID_UNDO;
+    case QWebEnginePage::Redo: return MENU_ID_REDO;
+    case QWebEnginePage::Cut: return MENU_ID_CUT;
+    case QWebEnginePage::Copy: return MENU_ID_COPY;
+    case QWebEnginePage::Paste: return MENU_ID_PASTE;
+    case QWebEnginePage::SelectAll: return MENU_ID_SELECT_ALL;
+    case QWebEnginePage::PasteAndMatchStyle: return MENU_ID_PASTE_AND_MATCH_STYLE;
+    case QWebEnginePage::ViewSource: return MENU_ID_VIEW_SOURCE;
+    default: return kStandardCommandBase + int(action);
+  }
+}

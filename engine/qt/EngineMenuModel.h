@@ -1,12 +1,14 @@
 // The items of a context menu, editable by the client before the menu is shown.
-// Items of the engine's standard menu carry the command id kStandardCommandBase + the
-// QWebEnginePage::WebAction they stand for; separators count as items.
+// Items of the engine's standard menu carry the interface's MENU_ID_* for the actions it names,
+// else kStandardCommandBase + the QWebEnginePage::WebAction they stand for; separators count
+// as items.
 #pragma once
 
 #include <vector>
 
 #include <QPointer>
 #include <QString>
+#include <QWebEnginePage>
 
 #include "cef_menu_model.h"
 
@@ -15,6 +17,8 @@ class QAction;
 class EngineMenuModel : public CefMenuModel {
  public:
   static constexpr int kStandardCommandBase = 1000;
+  // The command id of a standard item standing for action.
+  static int CommandId(QWebEnginePage::WebAction action);
 
   struct Item {
     int CommandId = 0;

@@ -1,5 +1,6 @@
 #include "EnginePage.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
@@ -9,7 +10,9 @@
 #include "EngineBrowserLink.h"
 #include "EngineCertificateCallback.h"
 #include "EngineLog.h"
+#include "EnginePermissionCallback.h"
 #include "EngineOwner.h"
+#include "EngineRequest.h"
 #include "EngineRequestInterceptor.h"
 #include "EngineScriptBridge.h"
 #include "EngineString.h"
@@ -28,6 +31,12 @@ EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowserLink& browser, Q
   connect(this, &QWebEnginePage::windowCloseRequested, this, [this] { FBrowser.Close(true); });
   connect(this, &QWebEnginePage::renderProcessTerminated, this,
           &EnginePage::OnRenderProcessTerminated);
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+  // Qt 6.8 also has permissionRequested; it still sends this one, and takes the answer.
+  connect(this, &QWebEnginePage::featurePermissionRequested, this,
+          &EnginePage::OnFeaturePermissionRequested);
+QT_WARNING_POP
   // The values the page's documents held go with it.
   connect(this, &QObject::destroyed,
           [bridge = &browser.Owner().Bridge(), page = static_cast<const void*>(this)] { bridge->ForgetPage(page); });
@@ -199,3 +208,56 @@ void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
   if (EngineLog::IsDisabled()) return;
   QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
 }
+
+bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  return ClientAllowsNavigation(url, type, isMainFrame);
+}
+
+bool EnginePage::ClientAllowsNavigation(const QUrl& url, NavigationType type, bool isMainFrame) {
+  CefRefPtr<CefClient> client = FBrowser.IsClosed() ? nullptr : FBrowser.Client();
+  CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
+  if (!handler) return true;
+  CefRefPtr<CefBrowser> browser = FBrowser.AsBrowser();
+  CefRefPtr<EngineRequest> request = new EngineRequest(
+      toCef(url), u"GET", isMainFrame ? RT_MAIN_FRAME : RT_SUB_FRAME, true);
+  const bool userGesture = type == NavigationTypeLinkClicked || type == NavigationTypeTyped ||
+                           type == NavigationTypeFormSubmitted;
+  return !handler->OnBeforeBrowse(browser, isMainFrame ? browser->GetMainFrame() : nullptr,
+                                  request, userGesture, type == NavigationTypeRedirect);
+}
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+void EnginePage::OnFeaturePermissionRequested(const QUrl& origin, Feature feature) {
+  uint32_t wanted = CEF_PERMISSION_TYPE_NONE;
+  switch (feature) {
+    case Notifications: wanted = CEF_PERMISSION_TYPE_NOTIFICATIONS; break;
+    case Geolocation: wanted = CEF_PERMISSION_TYPE_GEOLOCATION; break;
+    case MediaAudioCapture: wanted = CEF_PERMISSION_TYPE_MIC_STREAM; break;
+    case MediaVideoCapture: wanted = CEF_PERMISSION_TYPE_CAMERA_STREAM; break;
+    case MediaAudioVideoCapture:
+      wanted = CEF_PERMISSION_TYPE_CAMERA_STREAM | CEF_PERMISSION_TYPE_MIC_STREAM;
+      break;
+    case MouseLock: wanted = CEF_PERMISSION_TYPE_POINTER_LOCK; break;
+    case DesktopVideoCapture:
+    case DesktopAudioVideoCapture: wanted = CEF_PERMISSION_TYPE_SCREEN_CAPTURE; break;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    case ClipboardReadWrite: wanted = CEF_PERMISSION_TYPE_CLIPBOARD; break;
+    case LocalFontsAccess: wanted = CEF_PERMISSION_TYPE_LOCAL_FONTS; break;
+#endif
+  }
+  CefRefPtr<CefClient> client = FBrowser.IsClosed() ? nullptr : FBrowser.Client();
+  CefRefPtr<CefPermissionHandler> handler = client ? client->GetPermissionHandler() : nullptr;
+  if (!handler || wanted == CEF_PERMISSION_TYPE_NONE) return;
+  QPointer<EnginePage> page = this;
+  CefRefPtr<EnginePermissionCallback> callback =
+      new EnginePermissionCallback([page, origin, feature](bool granted) {
+        if (page)
+          page->setFeaturePermission(origin, feature,
+                                     granted ? PermissionGrantedByUser : PermissionDeniedByUser);
+      });
+  if (!handler->OnShowPermissionPrompt(FBrowser.AsBrowser(), ++FPromptId, toCef(origin), wanted,
+                                       callback))
+    callback->Drop();
+}
+QT_WARNING_POP

@@ -18,6 +18,10 @@ class EnginePage : public QWebEnginePage {
   // The interceptor lives in the page's contents: a pop-up's page needs it again once it has
   // taken over the new window's contents (openIn).
   void InstallInterceptor();
+  // Whether the client lets the page go to url (false: it cancelled the navigation). Loads the
+  // program starts ask with the address as given: Qt shows a wrapped address such as
+  // view-source: to acceptNavigationRequest as the inner one.
+  bool ClientAllowsNavigation(const QUrl& url, NavigationType type, bool isMainFrame);
 
   // How long after a render process ended the client hears of it.
   static constexpr int kReportDelayMs = 500;
@@ -30,6 +34,8 @@ class EnginePage : public QWebEnginePage {
   // Script extensions call native code through marked prompts.
   bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                         const QString& defaultValue, QString* result) override;
+  // Every navigation asks the client first; it may cancel it.
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
  private:
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
@@ -39,7 +45,9 @@ class EnginePage : public QWebEnginePage {
   void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
   void OnCertificateError(const QWebEngineCertificateError& error);
   void OnRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
+  void OnFeaturePermissionRequested(const QUrl& origin, Feature feature);
 
   EngineBrowserLink& FBrowser;
+  uint64_t FPromptId = 0;
   QWebEngineUrlRequestInterceptor* FInterceptor;
 };

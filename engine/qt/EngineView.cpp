@@ -34,7 +34,7 @@ CefRefPtr<EngineMenuModel> EngineView::StandardMenu() {
     int id = -1;
     for (int a = 0; a < QWebEnginePage::WebActionCount && !action->isSeparator(); ++a) {
       if (page()->action(static_cast<QWebEnginePage::WebAction>(a)) == action) {
-        id = EngineMenuModel::kStandardCommandBase + a;
+        id = EngineMenuModel::CommandId(static_cast<QWebEnginePage::WebAction>(a));
         break;
       }
     }

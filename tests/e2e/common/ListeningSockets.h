@@ -11,5 +11,7 @@ namespace ListeningSockets {
 QStringList addresses(quint16 port);
 // Processes holding a socket that listens on `port`.
 QList<qint64> owners(quint16 port);
+// The TCP ports that any of `pids` listens on.
+QList<quint16> portsOf(const QList<qint64>& pids);
 
 }  // namespace ListeningSockets

@@ -23,6 +23,7 @@
 
 #include "E2eEnvironment.h"
 #include "FixtureServer.h"
+#include "ListeningSockets.h"
 #include "PrivateDisplay.h"
 #include "QuesselRun.h"
 #include "UnprivilegedUser.h"
@@ -269,6 +270,17 @@ esac
     QTest::newRow("settings file with bad host rules")
         << "QUESSEL_HOST_RULES" << "" << QByteArray("host-resolver-rules = EXCLUDE\n")
         << "the host rules 'EXCLUDE' are not valid";
+    QTest::newRow("lockdown neither yes nor no")
+        << "QUESSEL_HOST_RULES" << "" << QByteArray("lockdown = maybe\n") << "lockdown 'maybe' is not valid";
+    QTest::newRow("allowed host with a scheme")
+        << "QUESSEL_HOST_RULES" << "" << QByteArray("lockdown = yes\nallowed-hosts = https://a.example\n")
+        << "allowed-hosts 'https://a.example' is not valid";
+    QTest::newRow("allowed hosts with an empty one")
+        << "QUESSEL_HOST_RULES" << "" << QByteArray("allowed-hosts = a.example,\n")
+        << "allowed-hosts 'a.example,' is not valid";
+    QTest::newRow("unknown permission")
+        << "QUESSEL_HOST_RULES" << "" << QByteArray("allowed-permissions = camera, telepathy\n")
+        << "allowed-permissions 'camera, telepathy' is not valid";
   }
   void badSettingsEndTheSession() {
     QFETCH(QString, variable);
@@ -327,6 +339,16 @@ esac
     QVERIFY2(waitForWindow(x, browser, &problem), qPrintable(problem + u'\n' + run.output() + logOf(run)));
     QCOMPARE(x.windowManager(), QStringLiteral("Openbox"));
     QVERIFY(QTest::qWaitFor([&] { return !FPortal.requestsFor(kLoginPath).isEmpty(); }, kStartMs));
+    // Locked down as the shipped settings say: the switch is on its command line, and no
+    // process of the session listens on any TCP port (no DevTools server).
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(browser));
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    QVERIFY2(commandLine.readAll().split('\0').contains("--quessel-lockdown"), qPrintable(logOf(run)));
+    QTest::qWait(2000);
+    QList<qint64> pids;
+    for (const ProcessInfo& process : run.processes()) pids << process.pid;
+    QVERIFY2(ListeningSockets::portsOf(pids).isEmpty(),
+             qPrintable(QStringLiteral("listening on port %1").arg(ListeningSockets::portsOf(pids).value(0))));
     QProcess xset;
     QProcessEnvironment xsetEnvironment = QProcessEnvironment::systemEnvironment();
     xsetEnvironment.insert(QStringLiteral("DISPLAY"), display.name());

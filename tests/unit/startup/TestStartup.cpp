@@ -167,6 +167,52 @@ class TestStartup : public QObject {
     if (!cleanStart.isEmpty()) QVERIFY2(lines.contains(cleanStart), qPrintable(lines.join(u'|')));
     QCOMPARE(err.trimmed().split(u'\n'), QStringList{message});
   }
+
+  // The lock-down's switches: bad input ends the start before the engine is asked anything;
+  // the switch starts the engine without a DevTools port. The engine refuses to start here,
+  // which is enough to see what it was started with.
+  void lockdownSwitches_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<int>("devToolsPort");  // -1: the engine was not started
+    QTest::addColumn<QString>("message");
+    const QString started = QStringLiteral("cef_execute_process cef_initialize");
+    const QString refused = QStringLiteral("Quessel: the browser engine did not start");
+    QTest::newRow("no switch") << QStringList() << started << int(QUESSEL_DEVTOOLS_PORT) << refused;
+    QTest::newRow("locked down") << QStringList{"--quessel-lockdown", "--quessel-allowed-hosts=a.example"}
+                                 << started << 0 << refused;
+    QTest::newRow("host with a scheme")
+        << QStringList{"--quessel-lockdown", "--quessel-allowed-hosts=https://a.example"} << "" << -1
+        << "Quessel: --quessel-allowed-hosts: 'https://a.example' is not a host name (no scheme, port or path, just the name)";
+    QTest::newRow("empty host") << QStringList{"--quessel-lockdown", "--quessel-allowed-hosts=a.example,"} << ""
+                                << -1 << "Quessel: --quessel-allowed-hosts: an empty host";
+    QTest::newRow("unknown permission")
+        << QStringList{"--quessel-lockdown", "--quessel-allowed-permissions=camera,mind-reading"} << "" << -1
+        << "Quessel: --quessel-allowed-permissions: unknown permission 'mind-reading' (known: camera, microphone, "
+           "geolocation, notifications, screen-capture, pointer-lock, clipboard, local-fonts)";
+  }
+  void lockdownSwitches() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, calls);
+    QFETCH(int, devToolsPort);
+    QFETCH(QString, message);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QString::fromLatin1(kCaseSwitch) + QStringLiteral("-1,0")} + arguments);
+    QVERIFY(child.waitForFinished(30000));
+    const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(u'\n');
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError()).trimmed();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    QCOMPARE(lines.first(), calls);
+    if (devToolsPort >= 0) QCOMPARE(lines.value(1), QStringLiteral("DevTools port %1").arg(devToolsPort));
+    // One line, and only that one.
+    QCOMPARE(err, message);
+  }
 };
 
 int main(int argc, char** argv) {

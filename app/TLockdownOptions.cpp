@@ -1,0 +1,111 @@
+#include "TLockdownOptions.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "cef_types.h"
+
+namespace {
+
+const QString kLockdown = QStringLiteral("--quessel-lockdown");
+const QString kHosts = QStringLiteral("--quessel-allowed-hosts=");
+const QString kPermissions = QStringLiteral("--quessel-allowed-permissions=");
+
+struct Permission {
+  const char* name;
+  uint32_t bit;
+};
+
+constexpr Permission kPermissionNames[] = {
+    {"camera", CEF_PERMISSION_TYPE_CAMERA_STREAM},
+    {"microphone", CEF_PERMISSION_TYPE_MIC_STREAM},
+    {"geolocation", CEF_PERMISSION_TYPE_GEOLOCATION},
+    {"notifications", CEF_PERMISSION_TYPE_NOTIFICATIONS},
+    {"screen-capture", CEF_PERMISSION_TYPE_SCREEN_CAPTURE},
+    {"pointer-lock", CEF_PERMISSION_TYPE_POINTER_LOCK},
+    {"clipboard", CEF_PERMISSION_TYPE_CLIPBOARD},
+    {"local-fonts", CEF_PERMISSION_TYPE_LOCAL_FONTS},
+};
+
+}  // namespace
+
+uint32_t TLockdownOptions::PermissionBit(const QString& name) {
+  for (const Permission& p : kPermissionNames)
+    if (name == QLatin1String(p.name)) return p.bit;
+  return 0;
+}
+
+QStringList TLockdownOptions::PermissionNames() {
+  QStringList names;
+  for (const Permission& p : kPermissionNames) names << QString::fromLatin1(p.name);
+  return names;
+}
+
+QString TLockdownOptions::NormalHost(const QString& text, QString& error) {
+  QString host = text.trimmed();
+  if (host.isEmpty()) {
+    error = QStringLiteral("an empty host");
+    return {};
+  }
+  for (const QChar c : {u':', u'/', u'\\', u'?', u'#', u'@'}) {
+    if (host.contains(c)) {
+      error = QStringLiteral("'%1' is not a host name (no scheme, port or path, just the name)").arg(text);
+      return {};
+    }
+  }
+  QString wildcard;
+  if (host.startsWith(u"*.")) {
+    wildcard = QStringLiteral("*.");
+    host = host.mid(2);
+  }
+  // International names are compared in their ASCII form, as URLs carry them.
+  const QString ascii = QString::fromLatin1(QUrl::toAce(host)).toLower();
+  static const QRegularExpression label(QStringLiteral("^[a-z0-9_]([a-z0-9_-]*[a-z0-9_])?$"));
+  const QStringList labels = ascii.split(u'.');
+  bool valid = !ascii.isEmpty() && ascii.size() <= 253;
+  for (const QString& l : labels) valid = valid && l.size() <= 63 && label.match(l).hasMatch();
+  if (!valid) {
+    error = QStringLiteral("'%1' is not a valid host name").arg(text);
+    return {};
+  }
+  return wildcard + ascii;
+}
+
+bool TLockdownOptions::Parse(const QStringList& arguments, TLockdownOptions& options,
+                             QString& error) {
+  for (const QString& argument : arguments) {
+    if (argument == QLatin1String("--")) break;
+    if (argument == kLockdown) {
+      options.Enabled = true;
+    } else if (argument.startsWith(kLockdown + u'=')) {
+      error = QStringLiteral("%1 takes no value").arg(kLockdown);
+      return false;
+    } else if (argument.startsWith(kHosts)) {
+      for (const QString& item : argument.mid(kHosts.size()).split(u',')) {
+        QString why;
+        const QString host = NormalHost(item, why);
+        if (host.isEmpty()) {
+          error = QStringLiteral("--quessel-allowed-hosts: %1").arg(why);
+          return false;
+        }
+        if (!options.AllowedHosts.contains(host)) options.AllowedHosts << host;
+      }
+    } else if (argument.startsWith(kPermissions)) {
+      const QString list = argument.mid(kPermissions.size());
+      if (list.trimmed().isEmpty()) continue;  // none
+      for (const QString& item : list.split(u',')) {
+        const uint32_t bit = PermissionBit(item.trimmed());
+        if (!bit) {
+          error = QStringLiteral("--quessel-allowed-permissions: unknown permission '%1' (known: %2)")
+                      .arg(item.trimmed(), PermissionNames().join(QStringLiteral(", ")));
+          return false;
+        }
+        options.AllowedPermissions |= bit;
+      }
+    } else if (argument == kHosts.chopped(1) || argument == kPermissions.chopped(1)) {
+      error = QStringLiteral("%1 needs a value: %1=NAME[,NAME…]").arg(argument);
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,224 @@
+// The lock-down's command-line switches (good and bad input) and its policy: allowed hosts and
+// addresses, kept menu items, granted permissions, download names and places.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include "app/TLockdownOptions.h"
+#include "cef_types.h"
+#include "ui/TLockdown.h"
+
+class TestLockdown : public QObject {
+  Q_OBJECT
+
+  static TLockdown Policy(const QStringList& hosts, const QString& downloads = {},
+                          const QString& search = QStringLiteral("www.google.com")) {
+    TLockdownOptions options;
+    options.Enabled = true;
+    options.AllowedHosts = hosts;
+    options.AllowedPermissions = CEF_PERMISSION_TYPE_CAMERA_STREAM | CEF_PERMISSION_TYPE_MIC_STREAM;
+    return TLockdown(options, QStringLiteral("portal.example"), search, downloads);
+  }
+
+ private slots:
+  void switches_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addColumn<uint>("permissions");
+    QTest::addColumn<QString>("error");  // a part of the message
+
+    const uint camera = CEF_PERMISSION_TYPE_CAMERA_STREAM;
+    const uint geo = CEF_PERMISSION_TYPE_GEOLOCATION;
+    QTest::newRow("none") << QStringList{"--no-sandbox"} << true << false << QStringList() << 0u << "";
+    QTest::newRow("switch alone") << QStringList{"--quessel-lockdown"} << true << true << QStringList() << 0u << "";
+    QTest::newRow("hosts, normalised")
+        << QStringList{"--quessel-lockdown", "--quessel-allowed-hosts=Exams.Example.org,*.cdn.example, bücher.example"}
+        << true << true << QStringList{"exams.example.org", "*.cdn.example", "xn--bcher-kva.example"} << 0u << "";
+    QTest::newRow("hosts add up")
+        << QStringList{"--quessel-allowed-hosts=a.example", "--quessel-allowed-hosts=b.example,a.example"}
+        << true << false << QStringList{"a.example", "b.example"} << 0u << "";
+    QTest::newRow("permissions")
+        << QStringList{"--quessel-allowed-permissions=camera,geolocation"} << true << false << QStringList()
+        << (camera | geo) << "";
+    QTest::newRow("no permissions") << QStringList{"--quessel-allowed-permissions="} << true << false
+                                    << QStringList() << 0u << "";
+    QTest::newRow("after the end of switches")
+        << QStringList{"--", "--quessel-allowed-hosts=http://x"} << true << false << QStringList() << 0u << "";
+
+    QTest::newRow("unknown permission") << QStringList{"--quessel-allowed-permissions=camera,teleport"} << false
+                                        << false << QStringList() << 0u << "unknown permission 'teleport'";
+    QTest::newRow("empty permission") << QStringList{"--quessel-allowed-permissions=camera,,geolocation"} << false
+                                      << false << QStringList() << 0u << "unknown permission ''";
+    QTest::newRow("empty host list") << QStringList{"--quessel-allowed-hosts="} << false << false << QStringList()
+                                     << 0u << "an empty host";
+    QTest::newRow("empty host in list") << QStringList{"--quessel-allowed-hosts=a.example,,b.example"} << false
+                                        << false << QStringList() << 0u << "an empty host";
+    QTest::newRow("host with scheme") << QStringList{"--quessel-allowed-hosts=https://a.example"} << false << false
+                                      << QStringList() << 0u << "no scheme, port or path";
+    QTest::newRow("host with port") << QStringList{"--quessel-allowed-hosts=a.example:8080"} << false << false
+                                    << QStringList() << 0u << "no scheme, port or path";
+    QTest::newRow("host with path") << QStringList{"--quessel-allowed-hosts=a.example/exams"} << false << false
+                                    << QStringList() << 0u << "no scheme, port or path";
+    QTest::newRow("host with user") << QStringList{"--quessel-allowed-hosts=me@a.example"} << false << false
+                                    << QStringList() << 0u << "no scheme, port or path";
+    QTest::newRow("empty label") << QStringList{"--quessel-allowed-hosts=a..example"} << false << false
+                                 << QStringList() << 0u << "not a valid host name";
+    QTest::newRow("star inside") << QStringList{"--quessel-allowed-hosts=a.*.example"} << false << false
+                                 << QStringList() << 0u << "not a valid host name";
+    QTest::newRow("bare star") << QStringList{"--quessel-allowed-hosts=*"} << false << false << QStringList()
+                               << 0u << "not a valid host name";
+    QTest::newRow("blank inside") << QStringList{"--quessel-allowed-hosts=a example"} << false << false
+                                  << QStringList() << 0u << "not a valid host name";
+    QTest::newRow("switch without value") << QStringList{"--quessel-allowed-hosts"} << false << false
+                                          << QStringList() << 0u << "needs a value";
+    QTest::newRow("lockdown with value") << QStringList{"--quessel-lockdown=no"} << false << false
+                                         << QStringList() << 0u << "takes no value";
+  }
+  void switches() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, valid);
+    QFETCH(bool, enabled);
+    QFETCH(QStringList, hosts);
+    QFETCH(uint, permissions);
+    QFETCH(QString, error);
+
+    TLockdownOptions options;
+    QString message;
+    QCOMPARE(TLockdownOptions::Parse(arguments, options, message), valid);
+    if (!valid) {
+      QVERIFY2(message.contains(error), qPrintable(message));
+      QVERIFY(!message.contains(u'\n'));
+      return;
+    }
+    QCOMPARE(options.Enabled, enabled);
+    QCOMPARE(options.AllowedHosts, hosts);
+    QCOMPARE(options.AllowedPermissions, permissions);
+  }
+
+  void addresses_data() {
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+
+    const QStringList some{"exams.example.org", "*.cdn.example"};
+    QTest::newRow("portal") << QStringList() << "http://portal.example/tulma/barex/Login.aspx" << true;
+    QTest::newRow("portal over https, capitals") << QStringList() << "https://PORTAL.example/x" << true;
+    QTest::newRow("portal on another port") << QStringList() << "http://portal.example:8080/" << true;
+    QTest::newRow("another host") << some << "http://evil.example/" << false;
+    QTest::newRow("listed host") << some << "https://exams.example.org/a" << true;
+    QTest::newRow("sub-domain of a listed host") << some << "https://x.exams.example.org/" << false;
+    QTest::newRow("wildcard's own domain") << some << "https://cdn.example/" << true;
+    QTest::newRow("wildcard's sub-domain") << some << "https://a.b.cdn.example/" << true;
+    QTest::newRow("look-alike of wildcard") << some << "https://evilcdn.example/" << false;
+    QTest::newRow("look-alike of portal") << some << "http://portal.example.evil.example/" << false;
+    QTest::newRow("user part naming the portal") << some << "http://portal.example@evil.example/" << false;
+    QTest::newRow("ftp on the portal") << some << "ftp://portal.example/" << false;
+    QTest::newRow("file") << some << "file:///etc/passwd" << false;
+    QTest::newRow("data") << some << "data:text/html,<h1>x</h1>" << false;
+    QTest::newRow("blob") << some << "blob:http://portal.example/1234" << false;
+    QTest::newRow("view-source") << some << "view-source:http://portal.example/" << false;
+    QTest::newRow("chrome") << some << "chrome://gpu" << false;
+    QTest::newRow("devtools") << some << "devtools://devtools/bundled/inspector.html" << false;
+    QTest::newRow("about:blank") << some << "about:blank" << true;
+    QTest::newRow("about other") << some << "about:version" << false;
+    QTest::newRow("javascript") << some << "javascript:alert(1)" << false;
+    QTest::newRow("local page") << some << "local://c/tmp/" << true;
+    QTest::newRow("refusal page") << some << TLockdown::RefusalAddress() << true;
+    QTest::newRow("source text page") << some << "source://text" << false;
+    QTest::newRow("home, search host not allowed") << some << "http://home/?q=x" << false;
+    QTest::newRow("home, search host allowed") << QStringList{"www.google.com"} << "http://home/?q=x" << true;
+  }
+  void addresses() {
+    QFETCH(QStringList, hosts);
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    QCOMPARE(Policy(hosts).AllowsAddress(QUrl(url)), allowed);
+  }
+
+  void menuCommands_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("back") << int(MENU_ID_BACK) << true;
+    QTest::newRow("reload") << int(MENU_ID_RELOAD) << true;
+    QTest::newRow("paste") << int(MENU_ID_PASTE) << true;
+    QTest::newRow("spelling suggestion") << int(MENU_ID_SPELLCHECK_SUGGESTION_0) + 2 << true;
+    QTest::newRow("view source") << int(MENU_ID_VIEW_SOURCE) << false;
+    QTest::newRow("engine's other items") << 1000 + 27 << false;
+    QTest::newRow("no id") << -1 << false;
+  }
+  void menuCommands() {
+    QFETCH(int, command);
+    QFETCH(bool, kept);
+    QCOMPARE(TLockdown::KeepsMenuCommand(command), kept);
+  }
+
+  void permissions_data() {
+    QTest::addColumn<uint>("asked");
+    QTest::addColumn<bool>("granted");
+    QTest::newRow("listed") << uint(CEF_PERMISSION_TYPE_CAMERA_STREAM) << true;
+    QTest::newRow("all listed") << uint(CEF_PERMISSION_TYPE_CAMERA_STREAM | CEF_PERMISSION_TYPE_MIC_STREAM) << true;
+    QTest::newRow("one not listed") << uint(CEF_PERMISSION_TYPE_CAMERA_STREAM | CEF_PERMISSION_TYPE_GEOLOCATION) << false;
+    QTest::newRow("not listed") << uint(CEF_PERMISSION_TYPE_NOTIFICATIONS) << false;
+    QTest::newRow("nothing named") << 0u << false;
+  }
+  void permissions() {
+    QFETCH(uint, asked);
+    QFETCH(bool, granted);
+    QCOMPARE(Policy({}).Grants(asked), granted);
+  }
+
+  void downloadNames_data() {
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "report.pdf" << "report.pdf";
+    QTest::newRow("hidden file") << ".xsessionrc" << "xsessionrc";
+    QTest::newRow("climbing out") << "../../x" << "x";
+    QTest::newRow("absolute") << "/home/kiosk/.profile" << "profile";
+    QTest::newRow("backslashes") << "..\\..\\x.bat" << "x.bat";
+    QTest::newRow("dots only") << ".." << "download";
+    QTest::newRow("empty") << "" << "download";
+    QTest::newRow("control characters") << QString("a\nb\x01.txt") << "ab.txt";
+  }
+  void downloadNames() {
+    QFETCH(QString, suggested);
+    QFETCH(QString, name);
+    QCOMPARE(TLockdown::SafeFileName(suggested), name);
+  }
+
+  void downloadsStayInTheirFolderUnderUniqueNames() {
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString downloads = work.filePath(QStringLiteral("downloads"));
+    const TLockdown policy = Policy({}, downloads);
+    const QString first = policy.DownloadPath(QStringLiteral("../../report.pdf"));
+    QCOMPARE(first, downloads + QStringLiteral("/report.pdf"));
+    QVERIFY(QFileInfo(downloads).isDir());
+    QFile taken(first);
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    QCOMPARE(policy.DownloadPath(QStringLiteral("report.pdf")), downloads + QStringLiteral("/report (1).pdf"));
+    // A dangling link is taken too: writing through it would land elsewhere.
+    QVERIFY(QFile::link(work.filePath(QStringLiteral("elsewhere")), downloads + QStringLiteral("/x")));
+    QCOMPARE(policy.DownloadPath(QStringLiteral("x")), downloads + QStringLiteral("/x (1)"));
+    // A downloads folder that is a link to another place is not used.
+    QTemporaryDir other;
+    const QString linked = work.filePath(QStringLiteral("linked"));
+    QVERIFY(QFile::link(other.path(), linked));
+    QCOMPARE(Policy({}, linked).DownloadPath(QStringLiteral("a.txt")), QString());
+  }
+
+  void refusalPageEscapesTheAddress() {
+    const QString page = TLockdown::RefusalPage(QStringLiteral("http://x/<script>alert(1)</script>"),
+                                                QStringLiteral("http://portal.example/tulma/barex/Login.aspx"));
+    QVERIFY(!page.contains(QStringLiteral("<script>")));
+    QVERIFY(page.contains(QStringLiteral("not allowed")));
+    QVERIFY(page.contains(QStringLiteral("location.href='http://portal.example/tulma/barex/Login.aspx'")));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestLockdown)
+#include "TestLockdown.moc"

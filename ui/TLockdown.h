@@ -1,0 +1,49 @@
+// What the lock-down lets through, for the window's handlers to ask: which addresses a page or
+// a pop-up may go to, which context-menu items and permissions stay, and where a download goes.
+// Relies on the start-up options (app/TLockdownOptions) and the engine interface's ids only;
+// when the lock-down is off it is never asked.
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+#include <QStringList>
+
+#include "app/TLockdownOptions.h"
+
+class QUrl;
+
+class TLockdown {
+ public:
+  // The portal host is always allowed; requests to "home" go to the search host, so "home"
+  // counts as allowed exactly when the search host is. downloadsFolder: where downloads land.
+  TLockdown(const TLockdownOptions& options, const QString& portalHost, const QString& searchHost,
+            const QString& downloadsFolder);
+
+  bool Enabled() const { return FOptions.Enabled; }
+  bool AllowsHost(const QString& host) const;
+  // A page or pop-up may show url: http(s) on an allowed host, a `local:` page, about:blank,
+  // or Quessel's own refusal page.
+  bool AllowsAddress(const QUrl& url) const;
+  // A context-menu command that stays: history, reload and editing.
+  static bool KeepsMenuCommand(int commandId);
+  // The asked permissions (cef_permission_request_types_t bits) are all listed.
+  bool Grants(uint32_t permissions) const;
+  // A new file's path inside the downloads folder for the page's suggested name: a plain name
+  // without path, leading dots or control characters, not yet taken. Empty when the folder
+  // cannot be made.
+  QString DownloadPath(const QString& suggestedName) const;
+  // The plain file name a suggested name comes down to.
+  static QString SafeFileName(const QString& suggestedName);
+
+  // Where the refusal page is shown, and the page itself: says that url is not allowed, with a
+  // button back to portalUrl.
+  static QString RefusalAddress();
+  static QString RefusalPage(const QString& url, const QString& portalUrl);
+
+ private:
+  TLockdownOptions FOptions;
+  QString FPortalHost;
+  QString FSearchHost;
+  QString FDownloads;
+};

@@ -1,0 +1,50 @@
+// The window's handlers that only the lock-down uses: navigations and permission requests.
+#include <cstdio>
+
+#include <QTimer>
+#include <QUrl>
+
+#include "TLockdown.h"
+#include "TMainForm.h"
+#include "components/TChromium.h"
+
+void TMainForm::crmBeforeBrowse(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefRefPtr<CefRequest> request, bool, bool, bool& Result) {
+  // Sub-frames stay free: only what fills a window is the user's way out.
+  if (!FLockdown->Enabled() || !frame || !request) return;
+  const QString url = QString::fromStdU16String(request->GetURL());
+  if (FLockdown->AllowsAddress(QUrl(url))) return;
+  Result = true;
+  RefuseAddress(browser, url, false);
+}
+
+void TMainForm::crmPermissionPrompt(QObject*, CefRefPtr<CefBrowser>, uint64_t,
+                                    const CefString& requestingOrigin,
+                                    uint32_t requestedPermissions,
+                                    CefRefPtr<CefPermissionPromptCallback> callback,
+                                    bool& Result) {
+  if (!FLockdown->Enabled() || !callback) return;
+  const bool granted = FLockdown->Grants(requestedPermissions);
+  if (!granted) {
+    std::fprintf(stderr, "Quessel: refused a permission request of %s (not allowed)\n",
+                 qPrintable(QString::fromStdU16String(requestingOrigin)));
+    std::fflush(stderr);
+  }
+  callback->Continue(granted ? CEF_PERMISSION_RESULT_ACCEPT : CEF_PERMISSION_RESULT_DENY);
+  Result = true;
+}
+
+void TMainForm::RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url, bool popup) {
+  std::fprintf(stderr, "Quessel: refused %s to %s (not an allowed address)\n",
+               popup ? "a pop-up" : "a navigation", qPrintable(url));
+  std::fflush(stderr);
+  if (popup || !browser) return;
+  // Shown once the engine has finished with the navigation it is cancelling.
+  const QString page = TLockdown::RefusalPage(url, crm->DefaultUrl());
+  QTimer::singleShot(0, this, [browser, page] {
+    if (CefRefPtr<CefFrame> main = browser->GetMainFrame())
+      main->LoadString(page.toStdU16String(), TLockdown::RefusalAddress().toStdU16String());
+  });
+}
+
+bool TMainForm::LockedDown() const { return FLockdown->Enabled(); }
