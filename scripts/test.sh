@@ -54,7 +54,7 @@ release_name="Debian $this_release"
 quessel_say "$release_name: running the tests under Xvfb (work folder $QUESSEL_TEST_WORKDIR)"
 status=0
 (cd "$QUESSEL_BUILD" &&
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@") || status=$?
+  xvfb-run -a -s "-noreset -screen 0 1280x1024x24" ctest --output-on-failure "$@") || status=$?
 quessel_say "$release_name: CTest $( ((status == 0)) && echo passed || echo FAILED) ($((SECONDS - started)) s so far)"
 
 # Only a run of the whole suite (no ctest arguments) goes on to the fuzz targets (a clang build

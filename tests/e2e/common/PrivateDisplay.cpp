@@ -20,9 +20,11 @@ PrivateDisplay::~PrivateDisplay() {
 
 bool PrivateDisplay::start() {
   // Xvfb tells the number it took through -displayfd; its standard output serves as that file.
+  // Without -noreset it resets whenever its last client leaves, and refuses the next one that
+  // comes in that moment: a program started right after another's window closed.
   FServer = std::make_unique<QProcess>();
   FServer->setProgram(QStringLiteral("Xvfb"));
-  FServer->setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+  FServer->setArguments({QStringLiteral("-noreset"), QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                          QStringLiteral("1280x1024x24")});
   FServer->setProcessChannelMode(QProcess::SeparateChannels);
