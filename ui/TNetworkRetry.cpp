@@ -42,6 +42,7 @@ bool TNetworkRetry::IsNetworkError(cef_errorcode_t errorCode) {
     case ERR_ADDRESS_UNREACHABLE:
     case ERR_CONNECTION_TIMED_OUT:
     case ERR_NAME_RESOLUTION_FAILED:
+    case ERR_NETWORK_ACCESS_DENIED:  // a firewall's or the system's no, for now
     case ERR_INVALID_RESPONSE:
     case ERR_INVALID_CHUNKED_ENCODING:
     case ERR_EMPTY_RESPONSE:
@@ -139,7 +140,15 @@ bool TNetworkRetry::LoadFailed(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame
   if (!browser) return false;
   const int id = browser->GetIdentifier();
   StopWaiting(id);
-  if (!frame || !IsNetworkError(errorCode)) return false;
+  if (!frame) return false;
+  if (!IsNetworkError(errorCode)) {
+    // A try that ended some other way (cancelled by another load, say) keeps the schedule
+    // going: without a planned try the outage would never end.
+    if (const auto outage = FOutages.find(id);
+        outage != FOutages.end() && failedUrl == outage->second.Target && !outage->second.Timer->isActive())
+      outage->second.Timer->start(int(outage->second.Schedule.Next()));
+    return false;
+  }
   // The retry page itself is never the target: a form's answer is not asked for again.
   const bool post = LastRequestWasPost(id);
   const QString target = post || failedUrl.isEmpty() || failedUrl == TRetryPage::kUrl

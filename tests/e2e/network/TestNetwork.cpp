@@ -5,6 +5,10 @@
 // it ends. A page engine killed on a form's answer brings the login page, not the form again.
 #include <signal.h>
 
+#include <algorithm>
+
+#include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -60,6 +64,17 @@ class GarbageServer : public QTcpServer {
     });
   }
 };
+
+// The proportional set size of the processes, in KiB (each counted once, shared pages split).
+qint64 PssKiB(const QList<ProcessInfo>& processes) {
+  static const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+  qint64 total = 0;
+  for (const ProcessInfo& process : processes) {
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(process.pid));
+    if (rollup.open(QIODevice::ReadOnly)) total += pss.match(QString::fromLatin1(rollup.readAll())).captured(1).toLongLong();
+  }
+  return total;
+}
 
 }  // namespace
 
@@ -253,6 +268,56 @@ class TestNetwork : public PortalRunTest {
     QTest::qWait(1000);
     QCOMPARE(requests(kSubmitPath, "POST"), 1);
     QCOMPARE(CountLinesWith(FRun->output(), QStringLiteral("the page was a form's answer, loading the login page")), 1);
+  }
+
+  // An outage that lasts: hundreds of tries ("Try now" asks for each at once, as the schedule
+  // would over hours) leave the run's memory and processes where they were after the first ones.
+  void longOutageKeepsMemoryFlat() {
+    QVERIFY(takeDown(QStringLiteral("refuse")));
+    FRun = std::make_unique<QuesselRun>(QStringLiteral("network-long"));
+    FRun->mapHostsTo(FPort);
+    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
+    CdpClient retry;
+    QVERIFY2(retry.attachToPage([](const QString& url) { return url == kRetryUrl; }, kSettleMs),
+             qPrintable(retry.errorString() + diagnosis()));
+    const auto tries = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        // Each try ends on a new retry page: the mark set on this one is gone there.
+        if (!retry.evaluate(QStringLiteral("window.mark = 1; document.getElementById('now').click(); 1")) ||
+            !retry.waitFor(QStringLiteral("location.href === '%1' && window.mark === undefined && "
+                                          "document.readyState === 'complete'").arg(kRetryUrl),
+                           true, kSettleMs)) {
+          const std::optional<QJsonValue> state = retry.evaluate(QStringLiteral("[location.href, window.mark, document.readyState].join(' ')"));
+          qWarning().noquote() << "try" << i << retry.errorString() << (state ? state->toString() : QString());
+          return false;
+        }
+      }
+      return true;
+    };
+    // The least of a few readings: the engine's heaps breathe by tens of MiB from one second to
+    // the next.
+    const auto settledPss = [&] {
+      qint64 least = 0;
+      for (int i = 0; i < 4; ++i) {
+        QTest::qWait(1000);
+        const qint64 now = PssKiB(FRun->processes());
+        least = i == 0 ? now : std::min(least, now);
+      }
+      return least;
+    };
+    QVERIFY2(tries(40), qPrintable(diagnosis()));
+    const QList<ProcessInfo> early = FRun->processes();
+    const qint64 earlyPss = settledPss();
+    QVERIFY2(tries(300), qPrintable(diagnosis()));
+    const QList<ProcessInfo> late = FRun->processes();
+    const qint64 latePss = settledPss();
+    qInfo("PSS of the run after 40 tries %lld KiB, after 340 %lld KiB; processes %lld -> %lld", earlyPss,
+          latePss, qint64(early.size()), qint64(late.size()));
+    QVERIFY(late.size() <= early.size());
+    // A leak of a page or a process per try would add hundreds of MiB.
+    QVERIFY2(latePss < earlyPss + earlyPss / 5, qPrintable(QStringLiteral("%1 -> %2 KiB").arg(earlyPss).arg(latePss)));
+    QVERIFY(FRun->isRunning());
+    QCOMPARE(CountLinesWith(FRun->output(), kOutageStarts), 1);
   }
 
   void cleanupTestCase() { FRun.reset(); }

@@ -62,6 +62,7 @@ void TestMainForm::unreachablePageIsRetried_data() {
                  {"connection reset", ERR_CONNECTION_RESET},
                  {"connection timed out", ERR_CONNECTION_TIMED_OUT},
                  {"address unreachable", ERR_ADDRESS_UNREACHABLE},
+                 {"network access denied", ERR_NETWORK_ACCESS_DENIED},
                  {"network disconnected", ERR_INTERNET_DISCONNECTED},
                  {"empty answer", ERR_EMPTY_RESPONSE},
                  {"garbage answer", ERR_INVALID_HTTP_RESPONSE},
@@ -124,6 +125,12 @@ void TestMainForm::retriesBackOffUntilAnAnswer() {
   // A new outage starts the schedule again.
   s.Fail(s.own, ERR_CONNECTION_REFUSED, kLogin);
   QCOMPARE(s.Retry().NextTryMs(1), 1000);
+  // A try cancelled by another load keeps its place: with no try planned the page would stay.
+  s.Retry().TryNow(1);
+  FakeEngine::ClearCalls();
+  s.Fail(s.own, ERR_ABORTED, kLogin);
+  QCOMPARE(Calls(), QStringList());
+  QCOMPARE(s.Retry().NextTryMs(1), 2000);
 }
 
 // A navigation elsewhere during an outage takes the place of the planned try: the try would
