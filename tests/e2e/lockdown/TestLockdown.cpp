@@ -253,7 +253,10 @@ class TestLockdown : public QObject {
         for (const QString& label : labels)
           QVERIFY2(label.isEmpty() || kept.contains(QString(label).remove(u'&')), qPrintable(labels.join(u'|')));
       }
-      QTest::mouseClick(ShownMenu(), Qt::LeftButton, {}, ShownMenu()->actionGeometry(inspect).center());
+      // Chosen from the keyboard: Qt 6.8's menu takes a click only once the pointer has moved since
+      // the menu opened, and a synthetic click does not move the display's pointer.
+      ShownMenu()->setActiveAction(inspect);
+      QTest::keyClick(ShownMenu(), Qt::Key_Return);
       const bool tools = QTest::qWaitFor([&] {
         auto* view = qobject_cast<QWebEngineView*>(FForm->DevTools->HostedWindow());
         return FForm->DevTools->isVisible() && view && view->url().scheme() == u"devtools";
