@@ -90,8 +90,12 @@ void TNetworkRetry::RequestStarting(CefRefPtr<CefBrowser> browser,
   // its load ends the outage, or its failure plans the next try for the new address.
   if (const auto outage = FOutages.find(id); outage != FOutages.end()) {
     const QString url = QString::fromStdU16String(request->GetURL());
-    if (url != QLatin1String(TRetryPage::kUrl) && url != outage->second.Target)
+    if (url != QLatin1String(TRetryPage::kUrl) && url != outage->second.Target) {
+      // The new address is what the outage is about now: the old try, cancelled by this
+      // navigation, plans nothing.
       outage->second.Timer->stop();
+      outage->second.Target = url;
+    }
   }
   auto [wait, added] = FWaiting.try_emplace(id);
   if (added) {
@@ -104,10 +108,12 @@ void TNetworkRetry::RequestStarting(CefRefPtr<CefBrowser> browser,
   wait->second.Timer->start(kNoAnswerMs);
 }
 
-void TNetworkRetry::LoadRequested(QObject*, CefRefPtr<CefBrowser> browser, const QString&) {
+void TNetworkRetry::LoadRequested(QObject*, CefRefPtr<CefBrowser> browser, const QString& url) {
   if (!browser) return;
-  if (const auto outage = FOutages.find(browser->GetIdentifier()); outage != FOutages.end())
+  if (const auto outage = FOutages.find(browser->GetIdentifier()); outage != FOutages.end()) {
     outage->second.Timer->stop();
+    outage->second.Target = url;
+  }
 }
 
 void TNetworkRetry::StopWaiting(int browserId) {

@@ -144,6 +144,9 @@ void TestMainForm::navigationElsewhereDropsThePlannedTry() {
   s.Request(s.own, kLogin, QStringLiteral("GET"));
   QCOMPARE(s.Retry().NextTryMs(1), -1);
   QVERIFY(s.Retry().InOutage(1));
+  // The try it cancelled plans nothing.
+  s.Fail(s.own, ERR_ABORTED, kResults);
+  QCOMPARE(s.Retry().NextTryMs(1), -1);
   s.own->MainFrame->Url = kLogin;
   FakeEngine::LoadEnd(s.client, s.own.get(), s.own->MainFrame.get(), 200);
   QVERIFY(!s.Retry().InOutage(1));
@@ -159,6 +162,8 @@ void TestMainForm::navigationElsewhereDropsThePlannedTry() {
   s.Fail(s.own, ERR_CONNECTION_REFUSED, kLogin);
   QVERIFY(s.Retry().NextTryMs(1) > 0);
   s.form->crm->Load(kResults);
+  QCOMPARE(s.Retry().NextTryMs(1), -1);
+  s.Fail(s.own, ERR_ABORTED, kLogin);
   QCOMPARE(s.Retry().NextTryMs(1), -1);
 }
 
