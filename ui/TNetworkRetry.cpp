@@ -90,12 +90,8 @@ void TNetworkRetry::RequestStarting(CefRefPtr<CefBrowser> browser,
   // its load ends the outage, or its failure plans the next try for the new address.
   if (const auto outage = FOutages.find(id); outage != FOutages.end()) {
     const QString url = QString::fromStdU16String(request->GetURL());
-    if (url != QLatin1String(TRetryPage::kUrl) && url != outage->second.Target) {
-      // The new address is what the outage is about now: the old try, cancelled by this
-      // navigation, plans nothing.
-      outage->second.Timer->stop();
-      outage->second.Target = url;
-    }
+    if (url != QLatin1String(TRetryPage::kUrl) && url != outage->second.Target)
+      TakeTryPlace(outage->second, url);
   }
   auto [wait, added] = FWaiting.try_emplace(id);
   if (added) {
@@ -110,10 +106,15 @@ void TNetworkRetry::RequestStarting(CefRefPtr<CefBrowser> browser,
 
 void TNetworkRetry::LoadRequested(QObject*, CefRefPtr<CefBrowser> browser, const QString& url) {
   if (!browser) return;
-  if (const auto outage = FOutages.find(browser->GetIdentifier()); outage != FOutages.end()) {
-    outage->second.Timer->stop();
-    outage->second.Target = url;
-  }
+  if (const auto outage = FOutages.find(browser->GetIdentifier()); outage != FOutages.end())
+    TakeTryPlace(outage->second, url);
+}
+
+void TNetworkRetry::TakeTryPlace(TOutage& outage, const QString& url) {
+  // The new address is what the outage is about now: the planned try goes, and the try that
+  // this load cancels plans nothing.
+  outage.Timer->stop();
+  outage.Target = url;
 }
 
 void TNetworkRetry::StopWaiting(int browserId) {

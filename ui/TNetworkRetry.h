@@ -77,6 +77,8 @@ class TNetworkRetry : public QObject {
     QTimer* Timer = nullptr;
   };
   void WatchNetwork();
+  // A navigation to url (not a try) takes the place of the planned try.
+  void TakeTryPlace(TOutage& outage, const QString& url);
   void EndOutage(int browserId);
   void StopWaiting(int browserId);
 
