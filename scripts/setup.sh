@@ -37,9 +37,11 @@ quessel_install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
 }
 
-# Compiler cache: paths below the checkout are hashed relative to it, so a fresh clone, another
-# worktree or the checkout seen from the other release's root reuse what was compiled before.
+# Compiler cache: paths below the checkout are hashed relative to it, and the build folder's own
+# path not at all (it is in every -g object otherwise), so a fresh clone, another worktree or the
+# checkout seen from the other release's root reuse what was compiled before.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$QUESSEL_ROOT}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export CCACHE_DIR=${CCACHE_DIR:-/var/cache/quessel/ccache}
 if ! mkdir -p "$CCACHE_DIR" 2>/dev/null || [[ ! -w $CCACHE_DIR ]]; then
   CCACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/quessel-ccache
