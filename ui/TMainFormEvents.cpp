@@ -162,6 +162,21 @@ void TMainForm::RecoverPage() {
     crm->Load(crm->DefaultUrl());
 }
 
+void TMainForm::crmBeforeBrowse(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefRefPtr<CefRequest> request, bool, bool, bool& Result) {
+  if (!request) return;
+  const QString url = QString::fromStdU16String(request->GetURL());
+  if (FNetworkRetry->BeforeBrowse(browser, frame, url)) {
+    Result = true;
+    return;
+  }
+  // Locked down, sub-frames stay free: only what fills a window is the user's way out.
+  if (!FLockdown->Enabled() || !frame) return;
+  if (FLockdown->AllowsAddress(QUrl(url))) return;
+  Result = true;
+  RefuseAddress(browser, url, false);
+}
+
 void TMainForm::crmBeforeResourceLoad(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
                                       CefRefPtr<CefRequest> request, bool&) {
   FNetworkRetry->RequestStarting(browser, request);

@@ -1,22 +1,11 @@
-// The window's handlers that only the lock-down uses: navigations and permission requests.
+// The window's handlers that only the lock-down uses: permission requests.
 #include <cstdio>
 
 #include <QTimer>
-#include <QUrl>
 
 #include "TLockdown.h"
 #include "TMainForm.h"
 #include "components/TChromium.h"
-
-void TMainForm::crmBeforeBrowse(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                CefRefPtr<CefRequest> request, bool, bool, bool& Result) {
-  // Sub-frames stay free: only what fills a window is the user's way out.
-  if (!FLockdown->Enabled() || !frame || !request) return;
-  const QString url = QString::fromStdU16String(request->GetURL());
-  if (FLockdown->AllowsAddress(QUrl(url))) return;
-  Result = true;
-  RefuseAddress(browser, url, false);
-}
 
 void TMainForm::crmPermissionPrompt(QObject*, CefRefPtr<CefBrowser>, uint64_t,
                                     const CefString& requestingOrigin,

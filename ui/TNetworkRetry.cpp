@@ -4,6 +4,7 @@
 
 #include <QNetworkInformation>
 #include <QTimer>
+#include <QUrl>
 
 #include "TRetryPage.h"
 
@@ -104,6 +105,18 @@ void TNetworkRetry::RequestStarting(CefRefPtr<CefBrowser> browser,
   wait->second.Timer->start(kNoAnswerMs);
 }
 
+bool TNetworkRetry::BeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                 const QString& url) {
+  if (!browser || !frame || !frame->IsMain() ||
+      QUrl(url) != QUrl(QString::fromLatin1(TRetryPage::kTryNowUrl)))
+    return false;
+  // The program's own load makes the try: newer engines refuse a page under a local scheme the
+  // way to the network. Started once the engine is done asking about this navigation.
+  const int id = browser->GetIdentifier();
+  QTimer::singleShot(0, this, [this, id] { TryNow(id); });
+  return true;
+}
+
 void TNetworkRetry::LoadRequested(QObject*, CefRefPtr<CefBrowser> browser, const QString& url) {
   if (!browser) return;
   if (const auto outage = FOutages.find(browser->GetIdentifier()); outage != FOutages.end())
@@ -174,7 +187,7 @@ bool TNetworkRetry::LoadFailed(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame
   }
   o.Target = target;
   const qint64 delay = o.Schedule.Next();
-  frame->LoadString(TRetryPage::Html(errorCode, failedUrl, delay / 1000, target).toStdU16String(),
+  frame->LoadString(TRetryPage::Html(errorCode, failedUrl, delay / 1000).toStdU16String(),
                     QString::fromLatin1(TRetryPage::kUrl).toStdU16String());
   o.Timer->start(int(delay));
   return true;

@@ -40,6 +40,9 @@ class TNetworkRetry : public QObject {
   // A request of browser is about to go out: a main frame's starts the wait for an answer,
   // any other ends it.
   void RequestStarting(CefRefPtr<CefBrowser> browser, CefRefPtr<CefRequest> request);
+  // A frame of browser is about to go to url; true when that is the retry page's "Try now",
+  // which is cancelled for the planned try, made at once.
+  bool BeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const QString& url);
   // The program asked the browser to load url: that takes the place of a planned try at once,
   // before the engine's request for it could be overtaken by the try.
   void LoadRequested(QObject* sender, CefRefPtr<CefBrowser> browser, const QString& url);

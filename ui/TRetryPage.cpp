@@ -17,7 +17,7 @@ button { font: inherit; padding: 0.4em 1.8em; margin-top: 1em; cursor: pointer; 
 <body><main>
 <p>%1</p>
 <p id="next">Trying again in <span id="seconds">%2</span> s.</p>
-<button id="now" type="button" data-target="%3">Try now</button>
+<button id="now" type="button">Try now</button>
 </main>
 <script>
 (function () {
@@ -32,7 +32,8 @@ button { font: inherit; padding: 0.4em 1.8em; margin-top: 1em; cursor: pointer; 
   now.onclick = function () {
     next.textContent = "Trying again\u2026";
     clearInterval(ticks);
-    location.replace(now.dataset.target);
+    // The program makes the try: a page under its own scheme may not go to the portal itself.
+    location.replace("%3");
   };
 })();
 </script>
@@ -62,14 +63,11 @@ QString TRetryPage::Reason(cef_errorcode_t errorCode) {
   return QStringLiteral("the connection broke off");
 }
 
-QString TRetryPage::Html(cef_errorcode_t errorCode, const QString& failedUrl, qint64 seconds,
-                         const QString& target) {
+QString TRetryPage::Html(cef_errorcode_t errorCode, const QString& failedUrl, qint64 seconds) {
   const QString host = QUrl(failedUrl).host();
   const QString what = (host.isEmpty() ? QStringLiteral("The page") : host) +
                        QStringLiteral(" cannot be reached right now: ") + Reason(errorCode) +
                        u'.';
-  // The address goes out encoded: nothing in it can end the attribute.
-  const QString address = QString::fromLatin1(QUrl(target).toEncoded());
   return QString::fromUtf8(kPage).arg(what.toHtmlEscaped(), QString::number(seconds),
-                                       address.toHtmlEscaped());
+                                       QString::fromLatin1(kTryNowUrl));
 }

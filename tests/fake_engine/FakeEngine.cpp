@@ -158,6 +158,13 @@ bool BeforeResourceLoad(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> brows
   return h && h->OnBeforeResourceLoad(browser, frame, request);
 }
 
+bool BeforeBrowse(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                  CefRefPtr<CefFrame> frame, const QString& url) {
+  auto h = client ? client->GetRequestHandler() : nullptr;
+  CefRefPtr<FakeRequest> request = new FakeRequest(url, QStringLiteral("GET"), RT_MAIN_FRAME);
+  return h && h->OnBeforeBrowse(browser, frame, request, true, false);
+}
+
 void BeforeContextMenu(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                        CefRefPtr<CefFrame> frame, CefRefPtr<FakeMenuModel> model) {
   CefRefPtr<FakeContextMenuParams> params = new FakeContextMenuParams(0, 0);

@@ -87,6 +87,9 @@ void RenderProcessTerminated(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> 
                              cef_termination_status_t status);
 bool BeforeResourceLoad(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                         CefRefPtr<CefFrame> frame, CefRefPtr<FakeRequest> request);
+// A navigation of the frame to url is about to start; true when the client cancels it.
+bool BeforeBrowse(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                  CefRefPtr<CefFrame> frame, const QString& url);
 void BeforeContextMenu(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                        CefRefPtr<CefFrame> frame, CefRefPtr<FakeMenuModel> model);
 bool ContextMenuCommand(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,

@@ -50,10 +50,12 @@ int CountLinesWith(const QString& text, const QString& part) {
 class GarbageServer : public QTcpServer {
  public:
   QByteArray Answer;
+  int Connections = 0;
 
   GarbageServer() {
     connect(this, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = nextPendingConnection()) {
+        ++Connections;
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
           socket->readAll();
           socket->write(Answer);
@@ -271,9 +273,10 @@ class TestNetwork : public PortalRunTest {
   }
 
   // An outage that lasts: 150 tries ("Try now" asks for each at once; the schedule would take 75
-  // minutes) leave the run's memory and processes where they were after the first ones.
+  // minutes) leave the run's memory and processes where they were after the first ones. Each
+  // try reaches the portal's port, which answers garbage.
   void longOutageKeepsMemoryFlat() {
-    QVERIFY(takeDown(QStringLiteral("refuse")));
+    QVERIFY(takeDown(QStringLiteral("garbage")));
     FRun = std::make_unique<QuesselRun>(QStringLiteral("network-long"));
     FRun->mapHostsTo(FPort);
     QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
@@ -296,25 +299,11 @@ class TestNetwork : public PortalRunTest {
     };
     // The least of a few readings: the engine's heaps breathe by tens of MiB from one second to
     // the next.
-    // Qt 6.8's page process grows by about 1.5 MiB a try here where 6.4's stays flat; its cause
-    // is not found yet. There only the browser process, where Quessel's own part runs, is held
-    // to the bound; the message shows every process either way.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    const bool browserOnly = true;
-#else
-    const bool browserOnly = false;
-#endif
-    const auto measured = [&] {
-      QList<ProcessInfo> processes = FRun->processes();
-      if (browserOnly)
-        processes.removeIf([](const ProcessInfo& p) { return !p.arguments.filter(QStringLiteral("--type=")).isEmpty(); });
-      return processes;
-    };
     const auto settledPss = [&] {
       qint64 least = 0;
       for (int i = 0; i < 4; ++i) {
         QTest::qWait(1000);
-        const qint64 now = PssKiB(measured());
+        const qint64 now = PssKiB(FRun->processes());
         least = i == 0 ? now : std::min(least, now);
       }
       return least;
@@ -328,14 +317,16 @@ class TestNetwork : public PortalRunTest {
       return each.join(QStringLiteral(", "));
     };
     QVERIFY2(tries(20), qPrintable(diagnosis()));
+    QVERIFY2(FGarbage.Connections >= 20, qPrintable(QString::number(FGarbage.Connections)));
     const QList<ProcessInfo> early = FRun->processes();
     const qint64 earlyPss = settledPss();
     const QString earlyEach = eachProcess();
     QVERIFY2(tries(150), qPrintable(diagnosis()));
+    QVERIFY2(FGarbage.Connections >= 170, qPrintable(QString::number(FGarbage.Connections)));
     const QList<ProcessInfo> late = FRun->processes();
     const qint64 latePss = settledPss();
-    qInfo("PSS of the %s after 20 tries %lld KiB, after 170 %lld KiB; processes %lld -> %lld",
-          browserOnly ? "browser process" : "run", earlyPss, latePss, qint64(early.size()), qint64(late.size()));
+    qInfo("PSS of the run after 20 tries %lld KiB, after 170 %lld KiB; processes %lld -> %lld", earlyPss, latePss,
+          qint64(early.size()), qint64(late.size()));
     qInfo().noquote() << "  each process after 20:" << earlyEach << "\n   after 170:" << eachProcess();
     QVERIFY(late.size() <= early.size());
     // The engine's caches still grow by some 10 % here (as over any hundred navigations); a page

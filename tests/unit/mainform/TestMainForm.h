@@ -101,7 +101,8 @@ class TestMainForm : public QObject {
   void retriesBackOffUntilAnAnswer();
   void navigationElsewhereDropsThePlannedTry();
   void networkBackTriesAtOnce();
-  void retryPage_data();
+  void tryNowIsTheProgramsOwnLoad_data();
+  void tryNowIsTheProgramsOwnLoad();
   void retryPage();
   void retrySchedule();
   void crashAfterAFormLoadsTheLoginPage_data();

@@ -178,23 +178,49 @@ void TestMainForm::networkBackTriesAtOnce() {
                                  "LoadURL(" + kLogin + ")"}));
 }
 
-void TestMainForm::retryPage_data() {
-  QTest::addColumn<QString>("target");
-  QTest::addColumn<QString>("shown");  // as the page carries it
-  QTest::newRow("plain") << kLogin << kLogin;
-  QTest::newRow("quote and markup cannot leave the attribute")
-      << QStringLiteral("http://portal.example/a\"b<c>'d") << QStringLiteral("http://portal.example/a%22b%3Cc%3E'd");
-  QTest::newRow("ampersand of a query") << QStringLiteral("http://portal.example/?a=1&b=2")
-                                        << QStringLiteral("http://portal.example/?a=1&amp;b=2");
+// "Try now" goes to an address of the program's own, which the program cancels and turns into
+// the planned try: the page itself may not go to the portal from under its local scheme.
+void TestMainForm::tryNowIsTheProgramsOwnLoad_data() {
+  QTest::addColumn<QString>("browser");
+  QTest::addColumn<bool>("outage");
+  QTest::addColumn<QString>("url");
+  QTest::addColumn<bool>("cancelled");
+  QTest::addColumn<QStringList>("calls");
+  const QString tryNow = QString::fromLatin1(TRetryPage::kTryNowUrl);
+  const QStringList tried{"GetMainFrame", "LoadURL(" + kResults + ")"};
+  QTest::newRow("window") << "own" << true << tryNow << true << tried;
+  QTest::newRow("pop-up") << "popup" << true << tryNow << true << tried;
+  QTest::newRow("outage over meanwhile") << "own" << false << tryNow << true << QStringList();
+  QTest::newRow("any other address") << "own" << true << kLogin << false << QStringList();
+  QTest::newRow("the retry page itself") << "own" << true << kRetryPage << false << QStringList();
 }
+void TestMainForm::tryNowIsTheProgramsOwnLoad() {
+  QFETCH(QString, browser);
+  QFETCH(bool, outage);
+  QFETCH(QString, url);
+  QFETCH(bool, cancelled);
+  QFETCH(QStringList, calls);
+  NetScene s;
+  CefRefPtr<FakeBrowser> b = s.Browser(browser);
+  if (outage) s.Fail(b, ERR_CONNECTION_REFUSED, kResults);
+  FakeEngine::ClearCalls();
+  QCOMPARE(FakeEngine::BeforeBrowse(s.client, b.get(), b->MainFrame.get(), url), cancelled);
+  QVERIFY(Calls().filter(QStringLiteral("Load")).isEmpty());  // not from within the engine's question
+  FakeEngine::ClearCalls();
+  QCoreApplication::processEvents();
+  QCOMPARE(Calls(), calls);
+  if (!calls.isEmpty()) QCOMPARE(s.Retry().NextTryMs(b->GetIdentifier()), -1);
+}
+
+// The page says what happened and when the next try comes, under the window's caption; it
+// names no address but the failed page's host.
 void TestMainForm::retryPage() {
-  QFETCH(QString, target);
-  QFETCH(QString, shown);
-  const QString html = TRetryPage::Html(ERR_CONNECTION_REFUSED, target, 16, target);
-  QVERIFY2(html.contains(QStringLiteral("data-target=\"%1\"").arg(shown)), qPrintable(html));
+  const QString html = TRetryPage::Html(ERR_CONNECTION_REFUSED, kLogin, 16);
   QVERIFY(html.contains(QStringLiteral("Trying again in <span id=\"seconds\">16</span> s.")));
   QVERIFY(html.contains(QStringLiteral("portal.example cannot be reached right now: it refused the connection.")));
   QVERIFY(html.contains(QStringLiteral("<title>Quessel</title>")));
+  QVERIFY(html.contains(QStringLiteral("location.replace(\"%1\")").arg(QLatin1String(TRetryPage::kTryNowUrl))));
+  QVERIFY(!html.contains(QStringLiteral("/tulma/")));
 }
 
 void TestMainForm::retrySchedule() {
