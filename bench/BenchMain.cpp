@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
   }
   if (settings.soakPages > 0) {
     for (const BenchSubject& subject : subjects) {
-      if (!subject.hasApp) continue;  // the soak's figures are Quessel's own
+      // Quessel, and the bare view beside it: what the engine's own growth is.
+      if (!subject.hasApp && subject.name != u"bare") continue;
       const BenchLock held(settings.lockPath);
       const QJsonObject soak = runner.soak(subject);
       err << "soak " << subject.name << ": " << QJsonDocument(soak).toJson(QJsonDocument::Compact) << '\n';

@@ -7,8 +7,9 @@
 # QUESSEL_ROOTS_DIR (default /var/cache/quessel/roots) for later runs. The command runs in it with
 # bubblewrap: a mount namespace and PID namespace of its own entered with pivot_root (not chroot,
 # inside which the kernel refuses the user namespaces of Chromium's sandbox), the checkout bound at
-# the same path, /tmp shared with the machine (the end-to-end tests' lock), the machine's local CA
-# certificates added to the root's. Mounts live only in that namespace, so they go with the command
+# the same path, /tmp shared with the machine (the end-to-end tests' lock), /sys read-only (perf and
+# Chromium read the machine's CPUs there), the machine's local CA certificates added to the
+# root's. Mounts live only in that namespace, so they go with the command
 # on every exit path. Build folders there are build-deb<N>/ (QUESSEL_BUILD_DIR and friends).
 # On the release the machine runs, the command simply runs here. Needs root.
 set -euo pipefail
@@ -152,6 +153,7 @@ exec bwrap \
   --bind "$root" / \
   --dev-bind /dev /dev \
   --proc /proc \
+  --ro-bind /sys /sys \
   "${tmp_and_network[@]}" \
   --ro-bind /etc/resolv.conf /etc/resolv.conf \
   --bind "$QUESSEL_ROOT" "$QUESSEL_ROOT" \
