@@ -52,17 +52,15 @@ switches=("--host-resolver-rules=MAP $host 127.0.0.1:$port")
 ((EUID == 0)) && switches+=(--no-sandbox)
 
 frequency=1999
-declare -A command=(
-  [quessel]="$QUESSEL_BUILD/bin/quessel"
-  [bare]="$QUESSEL_BUILD/bin/quessel_bench_bareview $login"
-)
-
 profile_one() {  # name round
-  local name=$1 round=$2 dir="$work/$1-$2"
+  local name=$1 round=$2 dir="$work/$1-$2" program=()
+  case $name in
+    quessel) program=("$QUESSEL_BUILD/bin/quessel") ;;
+    bare) program=("$QUESSEL_BUILD/bin/quessel_bench_bareview" "$login") ;;
+  esac
   mkdir -p "$dir"
-  # shellcheck disable=SC2086
   (cd "$dir" && exec timeout -s TERM "$seconds" "$perf" record -q -e cpu-clock -F "$frequency" -g \
-    -o "$out/$name-$round.data" -- ${command[$name]} "${switches[@]}" >"$dir/log" 2>&1) || true
+    -o "$out/$name-$round.data" -- "${program[@]}" "${switches[@]}" >"$dir/log" 2>&1) || true
 }
 
 quessel_say "Profiling $rounds starts of each browser, $seconds s each (load now: $(cut -d' ' -f1-3 /proc/loadavg))"
