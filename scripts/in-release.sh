@@ -9,8 +9,8 @@
 # inside which the kernel refuses the user namespaces of Chromium's sandbox), the checkout bound at
 # the same path, /tmp shared with the machine (the end-to-end tests' lock), /sys read-only (perf and
 # Chromium read the machine's CPUs there), the machine's local CA certificates added to the
-# root's. Mounts live only in that namespace, so they go with the command
-# on every exit path. Build folders there are build-deb<N>/ (QUESSEL_BUILD_DIR and friends).
+# root's. Mounts live only in that namespace, so they go with the command on every exit path.
+# Build folders there are build-deb<N>/ (QUESSEL_BUILD_DIR and friends).
 # On the release the machine runs, the command simply runs here. Needs root.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"

@@ -107,9 +107,8 @@ void TNetworkRetry::RequestStarting(CefRefPtr<CefBrowser> browser,
 
 bool TNetworkRetry::BeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                  const QString& url) {
-  if (!browser || !frame || !frame->IsMain() ||
-      QUrl(url) != QUrl(QString::fromLatin1(TRetryPage::kTryNowUrl)))
-    return false;
+  static const QUrl tryNow(QString::fromLatin1(TRetryPage::kTryNowUrl));
+  if (!browser || !frame || !frame->IsMain() || QUrl(url) != tryNow) return false;
   // The program's own load makes the try: newer engines refuse a page under a local scheme the
   // way to the network. Started once the engine is done asking about this navigation.
   const int id = browser->GetIdentifier();
