@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "TRetryPage.h"
 #include "cef_types.h"
 
 TLockdown::TLockdown(const TLockdownOptions& options, const QString& portalHost,
@@ -36,8 +37,10 @@ bool TLockdown::AllowsAddress(const QUrl& url) const {
   if (scheme == u"http" || scheme == u"https") return AllowsHost(url.host(QUrl::FullyEncoded));
   if (scheme == u"local") return true;
   if (scheme == u"about") return url.path() == u"blank";
-  const QUrl refusal(RefusalAddress());
-  return scheme == refusal.scheme() && url.host() == refusal.host();
+  // Quessel's own pages: the refusal and the retry page.
+  static const QUrl refusal(RefusalAddress());
+  static const QUrl retry(QString::fromLatin1(TRetryPage::kUrl));
+  return scheme == refusal.scheme() && (url.host() == refusal.host() || url.host() == retry.host());
 }
 
 bool TLockdown::KeepsMenuCommand(int commandId) {
@@ -109,9 +112,10 @@ QString TLockdown::DownloadPath(const QString& suggestedName) const {
 
 QString TLockdown::RefusalAddress() { return QStringLiteral("source://refused/"); }
 
-QString TLockdown::RefusalPage(const QString& url, const QString& portalUrl) {
+QString TLockdown::BackAddress() { return QStringLiteral("source://refused/back"); }
+
+QString TLockdown::RefusalPage(const QString& url) {
   const QString shown = url.toHtmlEscaped();
-  const QString back = portalUrl.toHtmlEscaped();
   return QStringLiteral(
              "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Not allowed</title>"
              "<style>body{font:16px sans-serif;margin:4em auto;max-width:40em;color:#222}"
@@ -119,7 +123,7 @@ QString TLockdown::RefusalPage(const QString& url, const QString& portalUrl) {
              "<body><h1>This address is not allowed</h1>"
              "<p>This computer only shows the portal. The address <code>%1</code> is not "
              "allowed here.</p>"
-             "<p><button id=\"back\" onclick=\"location.href='%2'\">Back to the portal</button>"
+             "<p><button id=\"back\" onclick=\"location.replace('%2')\">Back to the portal</button>"
              "</p></body></html>")
-      .arg(shown, back);
+      .arg(shown, BackAddress());
 }

@@ -23,7 +23,7 @@ class TLockdown {
   bool Enabled() const { return FOptions.Enabled; }
   bool AllowsHost(const QString& host) const;
   // A page or pop-up may show url: http(s) on an allowed host, a `local:` page, about:blank,
-  // or Quessel's own refusal page.
+  // or Quessel's own refusal and retry pages.
   bool AllowsAddress(const QUrl& url) const;
   // A context-menu command that stays: history, reload and editing.
   static bool KeepsMenuCommand(int commandId);
@@ -37,9 +37,12 @@ class TLockdown {
   static QString SafeFileName(const QString& suggestedName);
 
   // Where the refusal page is shown, and the page itself: says that url is not allowed, with a
-  // button back to portalUrl.
+  // button back to the portal. The button goes to BackAddress, which the window cancels and
+  // turns into its own load of the portal: newer engines refuse a page under a local scheme the
+  // way to the network.
   static QString RefusalAddress();
-  static QString RefusalPage(const QString& url, const QString& portalUrl);
+  static QString BackAddress();
+  static QString RefusalPage(const QString& url);
 
  private:
   TLockdownOptions FOptions;

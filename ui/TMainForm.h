@@ -185,6 +185,8 @@ class TMainForm : public QMainWindow {
   // Says on stderr that a page may not go to url, and shows the refusal page in browser's main
   // frame when it was the main frame's navigation.
   void RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url, bool popup);
+  // The refusal page's way back to the portal: cancelled, and the portal loaded by the window.
+  bool LeavesRefusal(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const QString& url);
 
   bool FLoading = false;
   std::unique_ptr<TLockdown> FLockdown;

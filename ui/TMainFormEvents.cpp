@@ -166,7 +166,7 @@ void TMainForm::crmBeforeBrowse(QObject*, CefRefPtr<CefBrowser> browser, CefRefP
                                 CefRefPtr<CefRequest> request, bool, bool, bool& Result) {
   if (!request) return;
   const QString url = QString::fromStdU16String(request->GetURL());
-  if (FNetworkRetry->BeforeBrowse(browser, frame, url)) {
+  if (FNetworkRetry->BeforeBrowse(browser, frame, url) || LeavesRefusal(browser, frame, url)) {
     Result = true;
     return;
   }

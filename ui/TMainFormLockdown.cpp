@@ -1,7 +1,9 @@
-// The window's handlers that only the lock-down uses: permission requests.
+// The window's handlers that only the lock-down uses: permission requests, refused addresses
+// and the refusal page's way back.
 #include <cstdio>
 
 #include <QTimer>
+#include <QUrl>
 
 #include "TLockdown.h"
 #include "TMainForm.h"
@@ -29,7 +31,7 @@ void TMainForm::RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url,
   std::fflush(stderr);
   if (popup || !browser) return;
   // Shown once the engine has finished with the navigation it is cancelling.
-  const QString page = TLockdown::RefusalPage(url, crm->DefaultUrl());
+  const QString page = TLockdown::RefusalPage(url);
   QTimer::singleShot(0, this, [browser, page] {
     if (CefRefPtr<CefFrame> main = browser->GetMainFrame())
       main->LoadString(page.toStdU16String(), TLockdown::RefusalAddress().toStdU16String());
@@ -37,3 +39,15 @@ void TMainForm::RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url,
 }
 
 bool TMainForm::LockedDown() const { return FLockdown->Enabled(); }
+
+bool TMainForm::LeavesRefusal(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                              const QString& url) {
+  static const QUrl back(TLockdown::BackAddress());
+  if (!browser || !frame || !frame->IsMain() || QUrl(url) != back) return false;
+  // Started once the engine is done asking about the navigation it cancels.
+  const QString portal = crm->DefaultUrl();
+  QTimer::singleShot(0, this, [browser, portal] {
+    if (CefRefPtr<CefFrame> main = browser->GetMainFrame()) main->LoadURL(portal.toStdU16String());
+  });
+  return true;
+}

@@ -222,9 +222,21 @@ class TestLockdown : public QObject {
       } else {
         QVERIFY2(ShowsRefusal(), qPrintable(MainUrl()));
         QCOMPARE(Requests(QStringLiteral("/away.html")), away);
-        // Its button leads back to the portal.
+        // Its button leads back to the portal, and the way there fails nowhere (it once did on
+        // newer engines, and only the retry page's tries brought the portal then).
+        QStringList failed;
+        const QMetaObject::Connection errors = connect(
+            FForm->crm, &TChromium::loadError, this,
+            [&failed](QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, cef_errorcode_t code,
+                      const CefString&, const CefString& url) {
+              failed << QStringLiteral("%1 %2").arg(int(code)).arg(QString::fromStdU16String(url));
+            });
         RunScript(MainView(), QStringLiteral("document.getElementById('back').click(); true"));
-        QVERIFY(QTest::qWaitFor([&] { return MainUrl().endsWith(u"/tulma/barex/Login.aspx"); }, kTimeoutMs));
+        const bool back = QTest::qWaitFor(
+            [&] { return MainUrl().endsWith(u"/tulma/barex/Login.aspx") && !FForm->Loading(); }, kTimeoutMs);
+        disconnect(errors);
+        QVERIFY2(back, qPrintable(MainUrl()));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u", ")));
       }
     } else if (way == u"Inspect in the context menu") {
       // The window's inspect item, added as the events test adds it, runs the real path.

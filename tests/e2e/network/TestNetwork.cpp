@@ -318,13 +318,16 @@ class TestNetwork : public PortalRunTest {
     };
     QVERIFY2(tries(20), qPrintable(diagnosis()));
     QVERIFY2(FGarbage.Connections >= 20, qPrintable(QString::number(FGarbage.Connections)));
-    const QList<ProcessInfo> early = FRun->processes();
     const qint64 earlyPss = settledPss();
+    const QList<ProcessInfo> early = FRun->processes();
     const QString earlyEach = eachProcess();
     QVERIFY2(tries(150), qPrintable(diagnosis()));
     QVERIFY2(FGarbage.Connections >= 170, qPrintable(QString::number(FGarbage.Connections)));
-    const QList<ProcessInfo> late = FRun->processes();
     const qint64 latePss = settledPss();
+    // Counted once the last try has settled: a page engine that the last navigation left
+    // behind takes a moment to end, one kept per try would stay.
+    QList<ProcessInfo> late;
+    QTest::qWaitFor([&] { late = FRun->processes(); return late.size() <= early.size(); }, kSettleMs);
     qInfo("PSS of the run after 20 tries %lld KiB, after 170 %lld KiB; processes %lld -> %lld", earlyPss, latePss,
           qint64(early.size()), qint64(late.size()));
     qInfo().noquote() << "  each process after 20:" << earlyEach << "\n   after 170:" << eachProcess();

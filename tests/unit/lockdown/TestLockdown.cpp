@@ -128,6 +128,7 @@ class TestLockdown : public QObject {
     QTest::newRow("javascript") << some << "javascript:alert(1)" << false;
     QTest::newRow("local page") << some << "local://c/tmp/" << true;
     QTest::newRow("refusal page") << some << TLockdown::RefusalAddress() << true;
+    QTest::newRow("retry page") << some << "source://retry" << true;
     QTest::newRow("source text page") << some << "source://text" << false;
     QTest::newRow("home, search host not allowed") << some << "http://home/?q=x" << false;
     QTest::newRow("home, search host allowed") << QStringList{"www.google.com"} << "http://home/?q=x" << true;
@@ -212,11 +213,10 @@ class TestLockdown : public QObject {
   }
 
   void refusalPageEscapesTheAddress() {
-    const QString page = TLockdown::RefusalPage(QStringLiteral("http://x/<script>alert(1)</script>"),
-                                                QStringLiteral("http://portal.example/tulma/barex/Login.aspx"));
+    const QString page = TLockdown::RefusalPage(QStringLiteral("http://x/<script>alert(1)</script>"));
     QVERIFY(!page.contains(QStringLiteral("<script>")));
     QVERIFY(page.contains(QStringLiteral("not allowed")));
-    QVERIFY(page.contains(QStringLiteral("location.href='http://portal.example/tulma/barex/Login.aspx'")));
+    QVERIFY(page.contains(QStringLiteral("location.replace('source://refused/back')")));
   }
 };
 
