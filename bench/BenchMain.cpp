@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
   if (parser.isSet(localMb)) settings.localBytes = parser.value(localMb).toLongLong() * 1000000;
 
   QList<BenchSubject> subjects{
-      {QStringLiteral("quessel"), E2e::programPath(), nullptr, true},
+      // Another build of Quessel (an earlier commit, say) measured beside this one's bare view.
+      {QStringLiteral("quessel"), qEnvironmentVariable("QUESSEL_BENCH_PROGRAM", E2e::programPath()), nullptr, true},
       {QStringLiteral("chromium"), QStandardPaths::findExecutable(QStringLiteral("chromium")), chromiumArguments, false},
       {QStringLiteral("bare"), QCoreApplication::applicationDirPath() + QStringLiteral("/quessel_bench_bareview"), bareArguments, false, true},
       {QStringLiteral("bare-timer"), QCoreApplication::applicationDirPath() + QStringLiteral("/quessel_bench_bareview"), bareTimerArguments, false, true},

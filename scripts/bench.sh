@@ -2,7 +2,8 @@
 # Builds what the benchmark needs and runs it under Xvfb: Quessel side by side with Debian's
 # Chromium and a bare Qt WebEngine view. Arguments go to quessel_bench (--help lists them),
 # e.g. scripts/bench.sh --json bench.json, scripts/bench.sh --compare bench.json.
-# QUESSEL_BENCH_LOCK names a lock file to hold during each round (shared DevTools port).
+# QUESSEL_BENCH_LOCK names a lock file to hold during each round (shared DevTools port);
+# QUESSEL_BENCH_PROGRAM another build's quessel to measure in place of this one's.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
