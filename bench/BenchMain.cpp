@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption pairs(QStringLiteral("pairs"), QStringLiteral("Rounds after the warm-up (5)."), QStringLiteral("n"), QStringLiteral("5"));
   const QCommandLineOption tiny(QStringLiteral("tiny"), QStringLiteral("One round, short phases, no warm-up, no soak: keeps the benchmark working."));
   const QCommandLineOption noSoak(QStringLiteral("no-soak"), QStringLiteral("Leave the soak out."));
+  const QCommandLineOption startIdle(QStringLiteral("start-idle"), QStringLiteral("Only start and idle, no soak: the figures that vary most, over many rounds in little time."));
   const QCommandLineOption only(QStringLiteral("only"), QStringLiteral("Browsers to run, comma separated (quessel,chromium,bare,bare-timer)."), QStringLiteral("list"));
   const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write the results here."), QStringLiteral("file"));
   const QCommandLineOption compare(QStringLiteral("compare"), QStringLiteral("Compare Quessel's medians with an earlier results file."), QStringLiteral("file"));
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption quiet(QStringLiteral("quiet-limit"), QStringLiteral("CPU other work may use during a run, % of one core (10)."), QStringLiteral("pct"), QStringLiteral("10"));
   const QCommandLineOption localMb(QStringLiteral("local-mb"), QStringLiteral("Size of the local: file, MB (300)."), QStringLiteral("mb"));
   const QCommandLineOption helloCalls(QStringLiteral("hello-calls"), QStringLiteral("app.hello() calls timed (10000)."), QStringLiteral("n"));
-  parser.addOptions({pairs, tiny, noSoak, only, json, compare, lock, quiet, localMb, helloCalls});
+  parser.addOptions({pairs, tiny, noSoak, startIdle, only, json, compare, lock, quiet, localMb, helloCalls});
   parser.process(application);
 
   BenchSettings settings;
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
   settings.lockPath = parser.value(lock);
   settings.quietLimitPct = parser.value(quiet).toDouble();
   if (parser.isSet(noSoak)) settings.soakPages = 0;
+  if (parser.isSet(startIdle)) {
+    settings.startAndIdleOnly = true;
+    settings.soakPages = 0;
+  }
   if (parser.isSet(tiny)) {
     settings.pairs = 1;
     settings.warmUp = false;

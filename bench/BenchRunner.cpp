@@ -191,7 +191,8 @@ QJsonObject BenchRunner::measure(const BenchSubject& subject) {
   QJsonObject out{{QStringLiteral("subject"), subject.name}};
   QuesselRun run(QStringLiteral("bench-") + subject.name);
   CdpClient cdp;
-  if (start(run, subject, cdp, out) && measureIdle(run, out) && measureTable(run, cdp, out)) {
+  if (start(run, subject, cdp, out) && measureIdle(run, out) && !FSettings.startAndIdleOnly &&
+      measureTable(run, cdp, out)) {
     if (subject.answersPrompt) measureCalls(cdp, QStringLiteral("prompt('hello')"), QStringLiteral("prompt"), out);
     if (subject.hasApp && measureCalls(cdp, QStringLiteral("app.hello()"), QStringLiteral("hello"), out))
       measureLocal(run, cdp, out);

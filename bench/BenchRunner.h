@@ -17,7 +17,8 @@ class BenchRunner {
   BenchRunner(BenchFixture& fixture, const BenchSettings& settings) : FFixture(fixture), FSettings(settings) {}
 
   // Start, memory, idle, the large table, and (where the browser has them) bridge calls and the
-  // `local` scheme. "error" is set when a step failed; "disturbed" when other work ran.
+  // `local` scheme (only start and idle when the settings say so). "error" is set when a step
+  // failed; "disturbed" when other work ran.
   QJsonObject measure(const BenchSubject& subject);
   // The soak: many navigations with pop-ups, memory and process count after a few and after all.
   QJsonObject soak(const BenchSubject& subject);

@@ -12,6 +12,7 @@ struct BenchSettings {
   qint64 localBytes = 300ll << 20;
   qint64 tableBytes = 5ll << 20;
   int soakPages = 500;  // 0: no soak
+  bool startAndIdleOnly = false;  // no table, calls or local file: many rounds in little time
   // Other work may use this much CPU (% of one core) while a run is measured; more and the run
   // counts as disturbed and is repeated, up to `retries` times.
   double quietLimitPct = 10;
