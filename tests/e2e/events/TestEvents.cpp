@@ -1,3 +1,4 @@
+#include "RunUntil.h"
 #include "TestEvents.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ bool TestEvents::LoadAndWait(const QString& url) {
   const int id = FForm->crm->BrowserId();
   FLog->clear();
   FForm->crm->Load(url);
-  const bool ended = QTest::qWaitFor(
+  const bool ended = RunUntil(
       [&] {
         return FLog->contains([&](const WindowEvent& e) {
           return e.kind == u"loadend" && e.browserId == id && e.address == url;
@@ -69,7 +70,7 @@ QVariant TestEvents::RunScript(QWebEngineView* view, const QString& script) {
     answer->value = value;
     answer->done = true;
   });
-  if (!QTest::qWaitFor([&] { return answer->done; }, kTimeoutMs)) qWarning() << "no answer to" << script;
+  if (!RunUntil([&] { return answer->done; }, kTimeoutMs)) qWarning() << "no answer to" << script;
   return answer->value;
 }
 
@@ -86,7 +87,7 @@ QWebEngineView* TestEvents::OpenPopup(const std::function<void()>& trigger) {
   const QList<QWebEngineView*> before = PopupViews();
   trigger();
   QWebEngineView* popup = nullptr;
-  (void)QTest::qWaitFor(
+  (void)RunUntil(
       [&] {
         for (QWebEngineView* view : PopupViews())
           if (!before.contains(view)) popup = view;
@@ -134,7 +135,7 @@ void TestEvents::initTestCase() {
   QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
   QVERIFY(FForm->crm->BrowserId() != 0);
   QVERIFY(MainView());
-  QVERIFY2(QTest::qWaitFor([&] { return !FLog->eventsOf("loadend").isEmpty(); }, kTimeoutMs),
+  QVERIFY2(RunUntil([&] { return !FLog->eventsOf("loadend").isEmpty(); }, kTimeoutMs),
            qPrintable(FLog->describe()));
   QVERIFY(!FForm->Loading());
   QCOMPARE(FForm->edAddress->text(), LoginUrl());
@@ -144,7 +145,7 @@ void TestEvents::cleanupTestCase() {
   RemoveProgramFolderDownloads();
   FForm.reset();
   // Lets the closing browser go before the engine shuts down.
-  QTest::qWait(200);
+  RunFor(200);
 }
 
 // Nothing a case opened outlives it: menus, dialogs, pop-ups.
@@ -152,7 +153,7 @@ void TestEvents::cleanup() {
   while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   for (QWidget* dialog : VisibleDialogs()) dialog->close();
   for (QWebEngineView* view : PopupViews()) view->close();
-  (void)QTest::qWaitFor([&] { return PopupViews().isEmpty(); }, 5000);
+  (void)RunUntil([&] { return PopupViews().isEmpty(); }, 5000);
   FLog->clear();
 }
 

@@ -2,11 +2,9 @@
 // one leaves nothing behind, a big one keeps its bytes without the browser process holding them;
 // their progress ends as an empty status text.
 #include <algorithm>
-#include <functional>
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -18,6 +16,7 @@
 #include <QWebEngineView>
 
 #include "FileDialogAnswer.h"
+#include "RunUntil.h"
 #include "TestEvents.h"
 #include "WindowEventLog.h"
 #include "components/TChromium.h"
@@ -87,20 +86,6 @@ QStringList filesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-// Waits inside a running event loop. QTest::qWaitFor sleeps between its rounds, and the fixture
-// server, on this thread as well, would then hand out a big body only in small bursts.
-bool waitInEventLoop(const std::function<bool()>& done, int timeoutMs) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  poll.start(20);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  if (!done()) loop.exec();
-  return done();
-}
-
 bool completed(const WindowEventLog& log) {
   return log.contains([](const WindowEvent& e) { return e.kind == u"progress" && e.text == u"complete"; });
 }
@@ -143,7 +128,7 @@ void TestEvents::downloadProposedInProgramFolder() {
   if (fromPopup) {
     popup = OpenPopup(Url("/download-page.html"));
     QVERIFY(popup);
-    QVERIFY(QTest::qWaitFor([&] { return popup->title() == u"Downloads"; }, kTimeoutMs));
+    QVERIFY(RunUntil([&] { return popup->title() == u"Downloads"; }, kTimeoutMs));
   }
   FLog->clear();
   FileDialogAnswer answer(accept ? FileDialogAnswer::Answer::Accept : FileDialogAnswer::Answer::Cancel);
@@ -151,7 +136,7 @@ void TestEvents::downloadProposedInProgramFolder() {
     RunScript(popup, "document.getElementById('d').click(); true");
   else
     FForm->crm->Load(Url(path));
-  QVERIFY2(QTest::qWaitFor([&] { return answer.answered(); }, kTimeoutMs), qPrintable(FLog->describe()));
+  QVERIFY2(RunUntil([&] { return answer.answered(); }, kTimeoutMs), qPrintable(FLog->describe()));
   QCOMPARE(answer.proposedFolder(), folder);
   QCOMPARE(answer.proposedFile(), target);
 
@@ -161,16 +146,16 @@ void TestEvents::downloadProposedInProgramFolder() {
   QCOMPARE(asked.first().browserId != FForm->crm->BrowserId(), fromPopup);
 
   if (accept) {
-    QVERIFY2(QTest::qWaitFor([&] { return completed(*FLog); }, kTimeoutMs), qPrintable(FLog->describe()));
+    QVERIFY2(RunUntil([&] { return completed(*FLog); }, kTimeoutMs), qPrintable(FLog->describe()));
     const QString difference = differenceFromGenerated(target, kReportSize);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(FForm->StatusBar->currentMessage(), QString());
   } else {
     // The transfer ends; a body still streaming is cut off, not read on into some other file.
-    QVERIFY(QTest::qWaitFor([&] { return FServer.requestsFor(path).value(0).finished; }, kTimeoutMs));
+    QVERIFY(RunUntil([&] { return FServer.requestsFor(path).value(0).finished; }, kTimeoutMs));
     if (path.startsWith(QStringLiteral("/streaming/")))
       QVERIFY(!FServer.requestsFor(path).first().completed);
-    QTest::qWait(500);
+    RunFor(500);
     QVERIFY(!completed(*FLog));
     // Nothing new: no file under the name, no partial file, no temporary one.
     QCOMPARE(filesIn(folder), before);
@@ -178,7 +163,7 @@ void TestEvents::downloadProposedInProgramFolder() {
   }
   QCOMPARE(answer.dialogsSeen(), 1);
   // A download is not a page: the window does not stay loading.
-  QVERIFY(QTest::qWaitFor([&] { return !FForm->Loading(); }, kTimeoutMs));
+  QVERIFY(RunUntil([&] { return !FForm->Loading(); }, kTimeoutMs));
   RemoveProgramFolderDownloads();
 }
 
@@ -206,7 +191,7 @@ void TestEvents::hostileSuggestedNameStaysInProgramFolder() {
   FLog->clear();
   FileDialogAnswer answer(FileDialogAnswer::Answer::Accept);
   FForm->crm->Load(Url("/hostile"));
-  QVERIFY2(QTest::qWaitFor([&] { return answer.answered(); }, kTimeoutMs), qPrintable(FLog->describe()));
+  QVERIFY2(RunUntil([&] { return answer.answered(); }, kTimeoutMs), qPrintable(FLog->describe()));
   const QList<WindowEvent> asked = FLog->eventsOf("download");
   QVERIFY(!asked.isEmpty());
   const QFileInfo proposed(answer.proposedFile());
@@ -218,7 +203,7 @@ void TestEvents::hostileSuggestedNameStaysInProgramFolder() {
   else
     QVERIFY2(proposed.fileName() == proposedName, qPrintable(detail));
 
-  QVERIFY2(QTest::qWaitFor([&] { return completed(*FLog); }, kTimeoutMs), qPrintable(FLog->describe()));
+  QVERIFY2(RunUntil([&] { return completed(*FLog); }, kTimeoutMs), qPrintable(FLog->describe()));
   QVERIFY(QFile::exists(proposed.absoluteFilePath()));
   for (const QString& path : outside) QVERIFY2(!QFile::exists(path), qPrintable(path));
   RemoveProgramFolderDownloads();
@@ -246,8 +231,8 @@ void TestEvents::bigDownloadKeepsItsBytes() {
   // The user picks another place than the one proposed.
   FileDialogAnswer answer(FileDialogAnswer::Answer::Accept, target);
   FForm->crm->Load(Url("/big.bin"));
-  QVERIFY2(QTest::qWaitFor([&] { return answer.answered(); }, kTimeoutMs), qPrintable(FLog->describe()));
-  QVERIFY2(waitInEventLoop([&] { return completed(*FLog); }, kBigTimeoutMs), qPrintable(FLog->describe()));
+  QVERIFY2(RunUntil([&] { return answer.answered(); }, kTimeoutMs), qPrintable(FLog->describe()));
+  QVERIFY2(RunUntil([&] { return completed(*FLog); }, kBigTimeoutMs), qPrintable(FLog->describe()));
   sampler.stop();
   disconnect(watch);
   qInfo("resident memory grew by %lld kB while %lld MB arrived", (peak - resident) / 1024, kBigSize >> 20);

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "MappedEngineTestMain.h"
+#include "RunUntil.h"
 #include "TestEvents.h"
 #include "WindowEventLog.h"
 #include "components/TChromium.h"
@@ -49,11 +50,11 @@ void TestEvents::mainFrameLoadSetsAndClearsLoading() {
   FForm->crm->Load(url);
   if (!path.isEmpty()) {
     // Loading while the fixture still holds back (part of) its answer.
-    QVERIFY2(QTest::qWaitFor([&] { return FForm->Loading(); }, kTimeoutMs), qPrintable(FLog->describe()));
+    QVERIFY2(RunUntil([&] { return FForm->Loading(); }, kTimeoutMs), qPrintable(FLog->describe()));
     const QList<FixtureRequest> requests = FServer.requestsFor(path);
     QVERIFY(requests.isEmpty() || !requests.last().finished);
   }
-  QVERIFY2(QTest::qWaitFor([&] { return !FLog->eventsOf("loadend").isEmpty(); }, kTimeoutMs),
+  QVERIFY2(RunUntil([&] { return !FLog->eventsOf("loadend").isEmpty(); }, kTimeoutMs),
            qPrintable(FLog->describe()));
   QVERIFY(!FForm->Loading());
   if (!path.isEmpty()) {
@@ -84,18 +85,18 @@ void TestEvents::subFrameNavigationLeavesLoadingAlone() {
   FServer.clearLog();
   RunScript(MainView(), "frames[0].location.href = '/frame-slow.html'; true");
   bool everLoading = false;
-  QVERIFY(QTest::qWaitFor(
+  QVERIFY(RunUntil(
       [&] {
         everLoading = everLoading || FForm->Loading();
         const QList<FixtureRequest> r = FServer.requestsFor("/frame-slow.html");
         return !r.isEmpty() && r.last().completed;
       },
       kTimeoutMs));
-  QVERIFY(QTest::qWaitFor([&] {
+  QVERIFY(RunUntil([&] {
     everLoading = everLoading || FForm->Loading();
     return RunScript(MainView(), "frames[0].document.title").toString() == u"Slow frame";
   }, kTimeoutMs));
-  QTest::qWait(300);
+  RunFor(300);
   QVERIFY(!everLoading);
   QVERIFY(!FForm->Loading());
   QCOMPARE(FForm->edAddress->text(), Url("/framed.html"));
@@ -132,11 +133,11 @@ void TestEvents::popupIsATopLevelWindowThatLeavesTheWindowAlone() {
   if (windowLoading) {
     FLog->clear();
     FForm->crm->Load(opener);
-    QVERIFY(QTest::qWaitFor([&] { return FForm->edAddress->text() == opener; }, kTimeoutMs));
+    QVERIFY(RunUntil([&] { return FForm->edAddress->text() == opener; }, kTimeoutMs));
   } else {
     QVERIFY(LoadAndWait(opener));
   }
-  QVERIFY(QTest::qWaitFor([&] {
+  QVERIFY(RunUntil([&] {
     return RunScript(MainView(), "location.href + (document.getElementById('link') ? ' link' : '')").toString() ==
            opener + " link";
   }, kTimeoutMs));
@@ -158,7 +159,7 @@ void TestEvents::popupIsATopLevelWindowThatLeavesTheWindowAlone() {
 
   // The pop-up's load reaches the window's handlers, which leave the window's state alone.
   const QString popupUrl = Url("/popup.html");
-  QVERIFY2(QTest::qWaitFor([&] {
+  QVERIFY2(RunUntil([&] {
     const QList<WindowEvent> events = FLog->popupEvents();
     return std::any_of(events.begin(), events.end(), [&](const WindowEvent& e) {
       return e.kind == u"loadend" && e.text == u"200";
@@ -179,7 +180,7 @@ void TestEvents::popupIsATopLevelWindowThatLeavesTheWindowAlone() {
 
   if (windowLoading) {
     FForm->crm->Browser()->StopLoad();
-    QVERIFY(QTest::qWaitFor([&] { return !FForm->Loading(); }, kTimeoutMs));
+    QVERIFY(RunUntil([&] { return !FForm->Loading(); }, kTimeoutMs));
   }
 }
 
@@ -189,7 +190,7 @@ void TestEvents::titleChangeLeavesTheCaption() {
                                    "onload = () => setTimeout(() => document.title = 'After', 50)"
                                    "</script>"));
   QVERIFY(LoadAndWait(Url("/title.html")));
-  QVERIFY2(QTest::qWaitFor([&] {
+  QVERIFY2(RunUntil([&] {
     return FLog->contains([](const WindowEvent& e) { return e.kind == u"title" && e.text == u"After"; });
   }, kTimeoutMs), qPrintable(FLog->describe()));
   QCOMPARE(MainView()->title(), QStringLiteral("After"));

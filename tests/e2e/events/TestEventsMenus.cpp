@@ -6,6 +6,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "RunUntil.h"
 #include "TestEvents.h"
 #include "WindowEventLog.h"
 #include "components/TAction.h"
@@ -54,7 +55,7 @@ QMenu* shownMenu() {
 QMenu* openMenu(QWebEngineView* view, const QPoint& point) {
   QWidget* target = view->focusProxy() ? view->focusProxy() : view;
   QTest::mouseClick(target, Qt::RightButton, {}, point);
-  (void)QTest::qWaitFor([] { return shownMenu() != nullptr; }, kTimeoutMs);
+  (void)RunUntil([] { return shownMenu() != nullptr; }, kTimeoutMs);
   return shownMenu();
 }
 
@@ -84,7 +85,7 @@ void TestEvents::contextMenuLacksTheFifthItem() {
     view = MainView();
   }
   // A pop-up shows an empty page (also complete) before its own.
-  QVERIFY(QTest::qWaitFor([&] { return RunScript(view, "document.title + ' ' + document.readyState").toString() == u"Menu complete"; },
+  QVERIFY(RunUntil([&] { return RunScript(view, "document.title + ' ' + document.readyState").toString() == u"Menu complete"; },
                           kTimeoutMs));
 
   QMenu* menu = openMenu(view, point);
@@ -105,7 +106,7 @@ void TestEvents::contextMenuLacksTheFifthItem() {
   QCOMPARE(labels(*menu).join(u'|'), expected.join(u'|'));
 
   QTest::keyClick(menu, Qt::Key_Escape);
-  QVERIFY(QTest::qWaitFor([] { return shownMenu() == nullptr; }, kTimeoutMs));
+  QVERIFY(RunUntil([] { return shownMenu() == nullptr; }, kTimeoutMs));
 }
 
 // The window never adds the command itself; an item carrying it (added here through the real
@@ -135,7 +136,7 @@ void TestEvents::inspectElementOpensTheToolsInThePane() {
   QTest::keyClick(menu, Qt::Key_Return);
 
   QWebEngineView* tools = nullptr;
-  QVERIFY(QTest::qWaitFor([&] {
+  QVERIFY(RunUntil([&] {
     tools = qobject_cast<QWebEngineView*>(FForm->DevTools->HostedWindow());
     return tools && tools->url().scheme() == u"devtools";
   }, kTimeoutMs));
@@ -150,7 +151,7 @@ void TestEvents::inspectElementOpensTheToolsInThePane() {
   // The tools' element tree has the clicked link selected. Here, their front end takes some
   // 17 s to show any tree (a plain QWebEngineView's tools as well).
   QString selected;
-  QVERIFY2(QTest::qWaitFor([&] {
+  QVERIFY2(RunUntil([&] {
     // The tree breaks its text with zero-width spaces.
     selected = RunScript(tools, kSelectedElement).toString().remove(QChar(0x200B));
     return selected.startsWith(u"<a id=\"link\"");

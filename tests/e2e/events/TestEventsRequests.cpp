@@ -9,6 +9,7 @@
 #include <QWebEngineView>
 
 #include "E2eEnvironment.h"
+#include "RunUntil.h"
 #include "TestEvents.h"
 #include "WindowEventLog.h"
 #include "components/TChromium.h"
@@ -78,7 +79,7 @@ void TestEvents::homeRequestsGoToTheSearchHost() {
   } else {
     FForm->crm->Load(Url("/embedding.html"));
   }
-  QVERIFY2(QTest::qWaitFor([&] { return !FServer.requestsFor("/a/b").isEmpty(); }, kTimeoutMs),
+  QVERIFY2(RunUntil([&] { return !FServer.requestsFor("/a/b").isEmpty(); }, kTimeoutMs),
            qPrintable(FLog->describe()));
   const QList<FixtureRequest> requests = FServer.requestsFor("/a/b");
   for (const FixtureRequest& request : requests) {
@@ -88,7 +89,7 @@ void TestEvents::homeRequestsGoToTheSearchHost() {
   // A page shows under the address it was sent to.
   if (kind == u"page") {
     const QString address = QStringLiteral("http://%1/a/b?c=1").arg(host);
-    QVERIFY2(QTest::qWaitFor([&] { return FForm->edAddress->text() == address && !FForm->Loading(); },
+    QVERIFY2(RunUntil([&] { return FForm->edAddress->text() == address && !FForm->Loading(); },
                              kTimeoutMs),
              qPrintable(FLog->describe()));
     QCOMPARE(MainView()->title(), QStringLiteral("Searched"));
@@ -147,23 +148,23 @@ void TestEvents::certificateErrorsAreRefusedSilently() {
   };
   if (kind == u"page") {
     FForm->crm->Load(TlsUrl("/secure.html"));
-    QVERIFY2(QTest::qWaitFor([&] { return loadEnded(false); }, kTimeoutMs), qPrintable(FLog->describe()));
+    QVERIFY2(RunUntil([&] { return loadEnded(false); }, kTimeoutMs), qPrintable(FLog->describe()));
     QVERIFY2(failed(false), qPrintable(FLog->describe()));
     QVERIFY(!FForm->Loading());
   } else if (kind == u"pop-up") {
     QWebEngineView* popup = OpenPopup(TlsUrl("/secure.html"));
     QVERIFY(popup);
-    QVERIFY2(QTest::qWaitFor([&] { return loadEnded(true); }, kTimeoutMs), qPrintable(FLog->describe()));
+    QVERIFY2(RunUntil([&] { return loadEnded(true); }, kTimeoutMs), qPrintable(FLog->describe()));
     QVERIFY2(failed(true), qPrintable(FLog->describe()));
   } else {
     const QString prefix = kind == u"iframe" ? QStringLiteral("frame") : QStringLiteral("image");
     FForm->crm->Load(Url("/secure-embedding.html"));
-    QVERIFY2(QTest::qWaitFor([&] { return title(prefix + ":loaded", false) || title(prefix + ":blocked", false); },
+    QVERIFY2(RunUntil([&] { return title(prefix + ":loaded", false) || title(prefix + ":blocked", false); },
                              kTimeoutMs),
              qPrintable(FLog->describe()));
     QVERIFY2(title(prefix + ":blocked", false), qPrintable(FLog->describe()));
   }
-  QTest::qWait(300);
+  RunFor(300);
   watch.stop();
 
   QVERIFY2(!title("Secure", kind == u"pop-up"), qPrintable(FLog->describe()));

@@ -30,6 +30,7 @@
 #include "E2eEnvironment.h"
 #include "FixtureServer.h"
 #include "MappedEngineTestMain.h"
+#include "RunUntil.h"
 #include "app/CefLib.h"
 #include "app/Quessel.h"
 #include "app/CefWrappers.h"
@@ -346,7 +347,7 @@ class TestExtension : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     QVERIFY(MainView());
     QVERIFY2(
-        QTest::qWaitFor(
+        RunUntil(
             [&] {
               return Evaluate(MainView(), "window.sandboxReports && sandboxReports.length", 3000).toInt() > 0;
             },
@@ -362,7 +363,7 @@ class TestExtension : public QObject {
     // A new window shows its first document (about:blank) before the one it was opened with.
     const QString same = PortalUrl(QStringLiteral("/start.html?same"));
     const QString other = PortalUrl(QStringLiteral("/start.html?other"));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(RunUntil(
         [&] { return Shows(PopupShowing(same), same) && Shows(PopupShowing(other), other); }, kTimeoutMs));
     QCOMPARE(Evaluate(PopupShowing(same),
                       QStringLiteral("setTimeout(function () { location.href = '/next.html'; }, 0); 0")),
@@ -372,7 +373,7 @@ class TestExtension : public QObject {
                                           .arg(JsString(SearchUrl("/next.html")))),
         QVariant(0));
     for (Frame frame : kFrames)
-      QVERIFY2(QTest::qWaitFor([&] { return ViewOf(frame) && Shows(frame); }, kTimeoutMs),
+      QVERIFY2(RunUntil([&] { return ViewOf(frame) && Shows(frame); }, kTimeoutMs),
                qPrintable(QStringLiteral("%1 did not load; windows: %2").arg(FrameName(frame), Windows())));
 
     // The engine calls the handler's OnWebKitInitialized once, before the first page.
@@ -391,7 +392,7 @@ class TestExtension : public QObject {
     FForm.reset();
     for (QWidget* widget : QApplication::topLevelWidgets())
       if (qobject_cast<QWebEngineView*>(widget)) widget->close();
-    QTest::qWait(100);
+    RunFor(100);
   }
 
   void init() {
@@ -564,8 +565,8 @@ class TestExtension : public QObject {
     }
     // Delivered later, through the engine's queue, never inside the sender's call.
     QCOMPARE(CountingRenderProcessHandler::Messages, QStringList());
-    QVERIFY(QTest::qWaitFor([] { return !CountingRenderProcessHandler::Messages.isEmpty(); }, kTimeoutMs));
-    QTest::qWait(kQuietMs);
+    QVERIFY(RunUntil([] { return !CountingRenderProcessHandler::Messages.isEmpty(); }, kTimeoutMs));
+    RunFor(kQuietMs);
     QCOMPARE(CountingRenderProcessHandler::Messages, QStringList{received});
     QCOMPARE(FMessagesBack, QStringList());
     QCOMPARE(FForm->StatusBar->currentMessage(), QStringLiteral("steady"));
@@ -686,7 +687,7 @@ class TestExtension : public QObject {
     QVERIFY2(r.value(u"own").toDouble() > 0, "the prelude got no object from the bridge");
     QCOMPARE(r.value(u"reply").toString(), reply);
     QCOMPARE(CountingExtension::Calls.mid(1), executed);  // after the prelude's $g
-    QTest::qWait(50);
+    RunFor(50);
     QCOMPARE(dialogs.Seen, QStringList());
     QVERIFY(StillGreets());
   }
@@ -939,7 +940,7 @@ class TestExtension : public QObject {
     Evaluate(
         MainView(),
         QStringLiteral("document.getElementById('sandboxed').contentWindow.postMessage('again', '*'); 0"));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(RunUntil(
         [&] { return Evaluate(MainView(), QStringLiteral("sandboxReports.length")).toInt() > before; },
         kTimeoutMs));
     const QJsonObject r =
@@ -977,8 +978,8 @@ class TestExtension : public QObject {
       setTimeout(function () { window.promptAnswer = JSON.stringify(prompt(%1, "Ann")); }, 0);
       return 0;)")
                          .arg(JsString(message)));
-    QVERIFY2(QTest::qWaitFor([&] { return !dialogs.Seen.isEmpty(); }, kTimeoutMs), "no prompt dialog showed");
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY2(RunUntil([&] { return !dialogs.Seen.isEmpty(); }, kTimeoutMs), "no prompt dialog showed");
+    QVERIFY(RunUntil(
         [&] { return Evaluate(MainView(), QStringLiteral("window.promptAnswer !== undefined")).toBool(); },
         kTimeoutMs));
     QCOMPARE(Evaluate(MainView(), QStringLiteral("window.promptAnswer")).toString(), answer);
@@ -1017,7 +1018,7 @@ class TestExtension : public QObject {
     CefRefPtr<TCustomRenderProcessHandler> handler = new TCustomRenderProcessHandler;
     handler->OnWebKitInitialized();
     FForm->crm->Browser()->GetMainFrame()->LoadURL(PortalUrl(QStringLiteral("/next.html")).toStdU16String());
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(RunUntil(
         [&] {
           return MainView()->url().path() == u"/next.html" &&
                  Evaluate(MainView(), QStringLiteral("document.readyState === 'complete' && !!window.early"))

@@ -19,6 +19,7 @@
 #include "FileDialogAnswer.h"
 #include "FixtureServer.h"
 #include "MappedEngineTestMain.h"
+#include "RunUntil.h"
 #include "components/TAction.h"
 #include "components/TChromium.h"
 #include "components/TChromiumDevTools.h"
@@ -83,7 +84,7 @@ class TestLockdown : public QObject {
   QVariant RunScript(QWebEngineView* view, const QString& script) {
     auto answer = std::make_shared<std::pair<QVariant, bool>>();
     view->page()->runJavaScript(script, [answer](const QVariant& v) { *answer = {v, true}; });
-    if (!QTest::qWaitFor([&] { return answer->second; }, kTimeoutMs)) qWarning() << "no answer to" << script;
+    if (!RunUntil([&] { return answer->second; }, kTimeoutMs)) qWarning() << "no answer to" << script;
     return answer->first;
   }
 
@@ -98,7 +99,7 @@ class TestLockdown : public QObject {
   void Use(bool locked) {
     if (FForm && FLocked == locked) return;
     FForm.reset();
-    QTest::qWait(200);
+    RunFor(200);
     TLockdownOptions options;
     options.Enabled = locked;
     options.AllowedPermissions = CEF_PERMISSION_TYPE_MIC_STREAM;
@@ -107,19 +108,19 @@ class TestLockdown : public QObject {
     FLocked = locked;
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-    QVERIFY(QTest::qWaitFor([&] { return MainUrl().endsWith(u"Login.aspx") && !FForm->Loading(); }, kTimeoutMs));
+    QVERIFY(RunUntil([&] { return MainUrl().endsWith(u"Login.aspx") && !FForm->Loading(); }, kTimeoutMs));
   }
 
   bool Load(const QString& url) {
     FForm->crm->Load(url);
-    return QTest::qWaitFor([&] { return MainUrl() == url && !FForm->Loading(); }, kTimeoutMs);
+    return RunUntil([&] { return MainUrl() == url && !FForm->Loading(); }, kTimeoutMs);
   }
 
   // The window shows the refusal page.
   bool ShowsRefusal() {
-    if (!QTest::qWaitFor([&] { return MainView()->url().scheme() == u"source" && !FForm->Loading(); }, kTimeoutMs))
+    if (!RunUntil([&] { return MainView()->url().scheme() == u"source" && !FForm->Loading(); }, kTimeoutMs))
       return false;
-    return QTest::qWaitFor(
+    return RunUntil(
         [&] { return RunScript(MainView(), QStringLiteral("document.body ? document.body.innerText : ''")).toString().contains(u"not allowed"); },
         kTimeoutMs);
   }
@@ -148,12 +149,12 @@ class TestLockdown : public QObject {
   void cleanup() {
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     for (QWidget* window : OtherWindows()) window->close();
-    QTest::qWait(100);
+    RunFor(100);
   }
 
   void cleanupTestCase() {
     FForm.reset();
-    QTest::qWait(200);
+    RunFor(200);
   }
 
   void waysOut_data() {
@@ -184,7 +185,7 @@ class TestLockdown : public QObject {
                                 ? QStringLiteral("window.open('%1'); true").arg(awayUrl)
                                 : QStringLiteral("document.getElementById('blank').click(); true"));
       QWebEngineView* popup = nullptr;
-      const bool opened = QTest::qWaitFor(
+      const bool opened = RunUntil(
           [&] {
             for (QWidget* w : OtherWindows())
               if (auto* v = qobject_cast<QWebEngineView*>(w)) popup = v;
@@ -193,7 +194,7 @@ class TestLockdown : public QObject {
           locked ? kQuietMs : kTimeoutMs);
       if (!locked) {
         QVERIFY(opened);
-        QVERIFY(QTest::qWaitFor([&] { return popup->url().toString() == awayUrl; }, kTimeoutMs));
+        QVERIFY(RunUntil([&] { return popup->url().toString() == awayUrl; }, kTimeoutMs));
       } else {
         QVERIFY(!opened);
         QCOMPARE(Requests(QStringLiteral("/away.html")), away);
@@ -215,7 +216,7 @@ class TestLockdown : public QObject {
       if (!locked) {
         // Data addresses come back normalised: the scheme tells.
         const QUrl expected(target);
-        QVERIFY2(QTest::qWaitFor([&] {
+        QVERIFY2(RunUntil([&] {
           const QUrl shown = MainView()->url();
           return !FForm->Loading() && (expected.scheme() == u"data" ? shown.scheme() == u"data" : shown == expected);
         }, kTimeoutMs), qPrintable(MainUrl()));
@@ -232,7 +233,7 @@ class TestLockdown : public QObject {
               failed << QStringLiteral("%1 %2").arg(int(code)).arg(QString::fromStdU16String(url));
             });
         RunScript(MainView(), QStringLiteral("document.getElementById('back').click(); true"));
-        const bool back = QTest::qWaitFor(
+        const bool back = RunUntil(
             [&] { return MainUrl().endsWith(u"/tulma/barex/Login.aspx") && !FForm->Loading(); }, kTimeoutMs);
         disconnect(errors);
         QVERIFY2(back, qPrintable(MainUrl()));
@@ -246,7 +247,7 @@ class TestLockdown : public QObject {
              CefRefPtr<CefMenuModel> model) { model->AddItem(TMainForm::InspectElementCommand, u"Inspect element"); });
       QWidget* target = MainView()->focusProxy() ? MainView()->focusProxy() : MainView();
       QTest::mouseClick(target, Qt::RightButton, {}, QPoint(60, 220));
-      const bool shown = QTest::qWaitFor([] { return ShownMenu() != nullptr; }, kTimeoutMs);
+      const bool shown = RunUntil([] { return ShownMenu() != nullptr; }, kTimeoutMs);
       disconnect(addItem);
       QVERIFY(shown);
       QStringList labels;
@@ -269,7 +270,7 @@ class TestLockdown : public QObject {
       // the menu opened, and a synthetic click does not move the display's pointer.
       ShownMenu()->setActiveAction(inspect);
       QTest::keyClick(ShownMenu(), Qt::Key_Return);
-      const bool tools = QTest::qWaitFor([&] {
+      const bool tools = RunUntil([&] {
         auto* view = qobject_cast<QWebEngineView*>(FForm->DevTools->HostedWindow());
         return FForm->DevTools->isVisible() && view && view->url().scheme() == u"devtools";
       }, locked ? kQuietMs : kTimeoutMs);
@@ -291,14 +292,14 @@ class TestLockdown : public QObject {
       FForm->crm->Load(Url(QStringLiteral("/download/%1").arg(QString::fromLatin1(name.toHex()))));
       if (!locked) {
         // As always: the save dialog, proposed in the program's folder.
-        QVERIFY2(QTest::qWaitFor([&] { return dialog.answered(); }, 3 * kTimeoutMs),
+        QVERIFY2(RunUntil([&] { return dialog.answered(); }, 3 * kTimeoutMs),
                  qPrintable(QString::number(Requests(QStringLiteral("/download/%1").arg(QString::fromLatin1(name.toHex()))))));
         QCOMPARE(QDir(dialog.proposedFolder()).canonicalPath(),
                  QDir(QCoreApplication::applicationDirPath()).canonicalPath());
       } else {
         const QString downloads = QDir::current().absoluteFilePath(QStringLiteral("downloads"));
         QString landed;
-        QVERIFY2(QTest::qWaitFor([&] {
+        QVERIFY2(RunUntil([&] {
           for (const QString& file : FilesBelow(downloads)) {
             QFile f(file);
             if (!before.contains(file) && f.open(QIODevice::ReadOnly) && f.readAll() == "echo owned\n") landed = file;
@@ -333,7 +334,7 @@ class TestLockdown : public QObject {
       QDropEvent drop(point, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(target, &drop);
       // Open, whatever the engine makes of it comes within this row (the cleanup closes it).
-      QTest::qWait(kQuietMs);
+      RunFor(kQuietMs);
       if (locked) {
         QVERIFY(OtherWindows().isEmpty());
         QCOMPARE(MainUrl(), Url(QStringLiteral("/ways.html")));
@@ -343,7 +344,7 @@ class TestLockdown : public QObject {
       QWidget* target = MainView()->focusProxy() ? MainView()->focusProxy() : MainView();
       const QKeyCombination combination = keys[0];
       QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
-      QTest::qWait(kQuietMs);
+      RunFor(kQuietMs);
       // Nothing opens, saves or shows: no other window, no tools pane, the same page.
       QStringList others;
       for (QWidget* w : OtherWindows())
@@ -365,7 +366,7 @@ class TestLockdown : public QObject {
       const QString expected = way.startsWith(u"microphone") ? QStringLiteral("granted")
                                : way == u"geolocation" ? QStringLiteral("error 1")
                                                        : QStringLiteral("NotAllowedError");
-      (void)QTest::qWaitFor([&] {
+      (void)RunUntil([&] {
         answer = RunScript(MainView(), QStringLiteral("window.answer")).toString();
         return answer != u"pending";
       }, kQuietMs);

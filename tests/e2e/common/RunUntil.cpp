@@ -8,6 +8,7 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
   if (done()) return true;
   QEventLoop loop;
   QTimer poll;
+  poll.setSingleShot(true);
   QElapsedTimer clock;
   clock.start();
   bool result = false;
@@ -17,6 +18,8 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
       loop.quit();
     } else if (clock.elapsed() >= timeoutMs) {
       loop.quit();
+    } else {
+      poll.start(10);
     }
   });
   poll.start(10);
