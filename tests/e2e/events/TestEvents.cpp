@@ -1,4 +1,3 @@
-#include "RunUntil.h"
 #include "TestEvents.h"
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "E2eEnvironment.h"
 #include "MappedEngineTestMain.h"
+#include "RunUntil.h"
 #include "WindowEventLog.h"
 #include "components/TChromium.h"
 #include "ui/TMainForm.h"
