@@ -241,15 +241,24 @@ class TestLockdown : public QObject {
       }
     } else if (way == u"Inspect in the context menu") {
       // The window's inspect item, added as the events test adds it, runs the real path.
+      int asked = 0;
       const QMetaObject::Connection addItem = connect(
           FForm->crm, &TChromium::beforeContextMenu, this,
-          [](QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
-             CefRefPtr<CefMenuModel> model) { model->AddItem(TMainForm::InspectElementCommand, u"Inspect element"); });
+          [&asked](QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
+                   CefRefPtr<CefMenuModel> model) {
+            ++asked;
+            model->AddItem(TMainForm::InspectElementCommand, u"Inspect element");
+          });
       QWidget* target = MainView()->focusProxy() ? MainView()->focusProxy() : MainView();
-      QTest::mouseClick(target, Qt::RightButton, {}, QPoint(60, 220));
-      const bool shown = RunUntil([] { return ShownMenu() != nullptr; }, kTimeoutMs);
+      // Qt 6.8's engine drops input that comes before a new page's first frame, even after its
+      // load has ended; a click it dropped is given again, as a user would.
+      bool shown = false;
+      for (int click = 0; click < 5 && !shown; ++click) {
+        QTest::mouseClick(target, Qt::RightButton, {}, QPoint(60, 220));
+        shown = RunUntil([] { return ShownMenu() != nullptr; }, 2000);
+      }
       disconnect(addItem);
-      QVERIFY(shown);
+      QVERIFY2(shown, qPrintable(QStringLiteral("no menu; the engine asked for one %1 times").arg(asked)));
       QStringList labels;
       QAction* inspect = nullptr;
       for (QAction* action : ShownMenu()->actions()) {
