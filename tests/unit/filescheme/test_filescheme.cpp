@@ -408,10 +408,11 @@ class TestFileScheme : public QObject {
       for (QByteArray name : undecodable)
         ::remove((native + (name.endsWith('/') ? name.chopped(1) : name)).constData());
     });
-    for (const QByteArray& name : undecodable)
-      QVERIFY2(make(name), name.toPercentEncoding().constData());
+    // Good names first: tmpfs lists the newest first, so these come after the bad ones there.
     for (const QString& name : names)
       QVERIFY2(make(QFile::encodeName(name)), qPrintable(name));
+    for (const QByteArray& name : undecodable)
+      QVERIFY2(make(name), name.toPercentEncoding().constData());
     // A listing that ends at such a name shows only when a good name comes after it in the
     // folder's own order, which the file system picks: add names until one does.
     auto goodNameFollows = [&] {
