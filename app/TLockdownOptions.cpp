@@ -1,7 +1,11 @@
 #include "TLockdownOptions.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <limits>
 
 #include "cef_types.h"
 
@@ -10,6 +14,8 @@ namespace {
 const QString kLockdown = QStringLiteral("--quessel-lockdown");
 const QString kHosts = QStringLiteral("--quessel-allowed-hosts=");
 const QString kPermissions = QStringLiteral("--quessel-allowed-permissions=");
+const QString kUploadFolder = QStringLiteral("--quessel-upload-folder=");
+const QString kDownloadLimit = QStringLiteral("--quessel-download-limit=");
 
 struct Permission {
   const char* name;
@@ -71,6 +77,23 @@ QString TLockdownOptions::NormalHost(const QString& text, QString& error) {
   return wildcard + ascii;
 }
 
+qint64 TLockdownOptions::ParseSize(const QString& text, QString& error) {
+  static const QRegularExpression size(QStringLiteral("^\\s*([0-9]{1,19})\\s*([KMG]?)\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = size.match(text);
+  bool ok = false;
+  const qint64 number = match.hasMatch() ? match.captured(1).toLongLong(&ok) : 0;
+  const QString unit = match.captured(2).toUpper();
+  const int shift = unit == u"K" ? 10 : unit == u"M" ? 20 : unit == u"G" ? 30 : 0;
+  if (!ok || number <= 0 || number > (std::numeric_limits<qint64>::max() >> shift)) {
+    error = QStringLiteral("'%1' is not a size: expected a whole number of bytes above 0, or of "
+                           "KiB, MiB or GiB with K, M or G after it")
+                .arg(text);
+    return 0;
+  }
+  return number << shift;
+}
+
 bool TLockdownOptions::Parse(const QStringList& arguments, TLockdownOptions& options,
                              QString& error) {
   for (const QString& argument : arguments) {
@@ -102,7 +125,28 @@ bool TLockdownOptions::Parse(const QStringList& arguments, TLockdownOptions& opt
         }
         options.AllowedPermissions |= bit;
       }
-    } else if (argument == kHosts.chopped(1) || argument == kPermissions.chopped(1)) {
+    } else if (argument.startsWith(kUploadFolder)) {
+      const QString folder = argument.mid(kUploadFolder.size());
+      const QFileInfo info(folder);
+      if (folder.isEmpty() || !info.exists()) {
+        error = QStringLiteral("--quessel-upload-folder: the folder '%1' does not exist").arg(folder);
+        return false;
+      }
+      if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
+        error = QStringLiteral("--quessel-upload-folder: '%1' is not a folder this user can read").arg(folder);
+        return false;
+      }
+      options.UploadFolder = QDir::cleanPath(info.absoluteFilePath());
+    } else if (argument.startsWith(kDownloadLimit)) {
+      QString why;
+      const qint64 limit = ParseSize(argument.mid(kDownloadLimit.size()), why);
+      if (limit <= 0) {
+        error = QStringLiteral("--quessel-download-limit: %1").arg(why);
+        return false;
+      }
+      options.DownloadLimit = limit;
+    } else if (argument == kHosts.chopped(1) || argument == kPermissions.chopped(1) ||
+               argument == kUploadFolder.chopped(1) || argument == kDownloadLimit.chopped(1)) {
       error = QStringLiteral("%1 needs a value: %1=NAME[,NAME…]").arg(argument);
       return false;
     }

@@ -1,5 +1,5 @@
 // The lock-down switches of the command line (--quessel-lockdown, --quessel-allowed-hosts=…,
-// --quessel-allowed-permissions=…), read once by the entry routine before the engine starts.
+// --quessel-allowed-permissions=…, --quessel-upload-folder=…, --quessel-download-limit=…), read once by the entry routine before the engine starts.
 // Relies on Qt Core only; what the switches then close is the window's business.
 #pragma once
 
@@ -15,6 +15,12 @@ class TLockdownOptions {
   QStringList AllowedHosts;
   // cef_permission_request_types_t bits.
   uint32_t AllowedPermissions = 0;
+  // The one folder whose files pages may be given, as an absolute path; empty: file choosing is
+  // refused.
+  QString UploadFolder;
+  // Bytes that the downloads folder may hold in all.
+  static constexpr qint64 kDefaultDownloadLimit = qint64(1) << 30;
+  qint64 DownloadLimit = kDefaultDownloadLimit;
 
   // Reads the switches among the program's arguments (argv[0] excluded); false with `error`
   // saying, in one line, what is wrong. Other arguments are left alone.
@@ -25,4 +31,7 @@ class TLockdownOptions {
   static QStringList PermissionNames();
   // A host as the switch takes it, normalised; empty (and why in `error`) when it is not one.
   static QString NormalHost(const QString& text, QString& error);
+  // A size as the download limit takes it: a whole number of bytes, or of KiB, MiB or GiB with
+  // the ending K, M or G; 0 (and why in `error`) when it is none or zero.
+  static qint64 ParseSize(const QString& text, QString& error);
 };

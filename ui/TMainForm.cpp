@@ -15,9 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "TLockdown.h"
-#include "TLockdownInputFilter.h"
-#include "TNetworkRetry.h"
+#include "kiosk/TLockdown.h"
+#include "kiosk/TLockdownInputFilter.h"
+#include "kiosk/TNetworkRetry.h"
 #include "WindowTransparency.h"
 #include "components/TAction.h"
 #include "components/TChromium.h"

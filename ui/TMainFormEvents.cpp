@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "TLockdown.h"
+#include "kiosk/TLockdown.h"
 #include "TMainForm.h"
-#include "TNetworkRetry.h"
+#include "kiosk/TNetworkRetry.h"
 #include "app/CefWrappers.h"
 #include "app/TCefPump.h"
 #include "components/TAction.h"

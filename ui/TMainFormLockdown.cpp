@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "TLockdown.h"
+#include "kiosk/TLockdown.h"
 #include "TMainForm.h"
 #include "components/TChromium.h"
 

@@ -6,8 +6,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "TIdleOverlay.h"
-#include "TIdleReset.h"
+#include "kiosk/TIdleOverlay.h"
+#include "kiosk/TIdleReset.h"
 #include "TMainForm.h"
 #include "components/TAction.h"
 #include "components/TChromium.h"

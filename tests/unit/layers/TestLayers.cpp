@@ -117,7 +117,9 @@ class TestLayers : public QObject {
     QTest::newRow("app") << "app" << QStringList{"engine", "app"};
     QTest::newRow("components") << "components" << QStringList{"engine", "app", "components"};
     QTest::newRow("renderer") << "renderer" << QStringList{"engine", "components", "renderer"};
-    QTest::newRow("ui") << "ui" << QStringList{"engine", "app", "components", "ui"};
+    // The exam machines' policies sit beside the window: the window knows them, not they it.
+    QTest::newRow("kiosk") << "kiosk" << QStringList{"engine", "app", "components", "kiosk"};
+    QTest::newRow("ui") << "ui" << QStringList{"engine", "app", "components", "kiosk", "ui"};
   }
   void foldersIncludeOnlyFromBelow() {
     QFETCH(QString, folder);
@@ -137,7 +139,7 @@ class TestLayers : public QObject {
 
   void partsFormLayers_data() {
     QTest::addColumn<QString>("folder");
-    for (const char* folder : {"engine/qt", "engine/qt/bridge", "engine/common", "app", "components", "ui", "renderer"})
+    for (const char* folder : {"engine/qt", "engine/qt/bridge", "engine/common", "app", "components", "kiosk", "ui", "renderer"})
       QTest::newRow(folder) << QString::fromLatin1(folder);
   }
   void partsFormLayers() {

@@ -8,7 +8,7 @@
 
 #include "app/TLockdownOptions.h"
 #include "cef_types.h"
-#include "ui/TLockdown.h"
+#include "kiosk/TLockdown.h"
 
 class TestLockdown : public QObject {
   Q_OBJECT
@@ -97,6 +97,53 @@ class TestLockdown : public QObject {
     QCOMPARE(options.Enabled, enabled);
     QCOMPARE(options.AllowedHosts, hosts);
     QCOMPARE(options.AllowedPermissions, permissions);
+  }
+
+  // The upload folder and the download limit: what they accept and what they refuse.
+  void folderAndLimit_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("upload");  // "<tmp>" for the test's folder
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("error");  // a part of the message; empty when valid
+
+    const qint64 gib = qint64(1) << 30;
+    QTest::newRow("defaults") << "--no-sandbox" << "" << gib << "";
+    QTest::newRow("upload folder") << "--quessel-upload-folder=<tmp>/./" << "<tmp>" << gib << "";
+    QTest::newRow("upload folder missing") << "--quessel-upload-folder=<tmp>/none" << "" << gib << "does not exist";
+    QTest::newRow("upload folder is a file") << "--quessel-upload-folder=<tmp>/file" << "" << gib
+                                             << "is not a folder";
+    QTest::newRow("upload folder empty") << "--quessel-upload-folder=" << "" << gib << "does not exist";
+    QTest::newRow("limit in bytes") << "--quessel-download-limit=5000" << "" << qint64(5000) << "";
+    QTest::newRow("limit in MiB") << "--quessel-download-limit=20M" << "" << (qint64(20) << 20) << "";
+    QTest::newRow("limit in GiB, small letter") << "--quessel-download-limit=2g" << "" << 2 * gib << "";
+    QTest::newRow("limit zero") << "--quessel-download-limit=0" << "" << gib << "not a size";
+    QTest::newRow("limit not a number") << "--quessel-download-limit=lots" << "" << gib << "not a size";
+    QTest::newRow("limit negative") << "--quessel-download-limit=-5" << "" << gib << "not a size";
+    QTest::newRow("limit too big") << "--quessel-download-limit=9999999999999999999G" << "" << gib << "not a size";
+    QTest::newRow("limit without value") << "--quessel-download-limit" << "" << gib << "needs a value";
+  }
+  void folderAndLimit() {
+    QFETCH(QString, argument);
+    QFETCH(QString, upload);
+    QFETCH(qint64, limit);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QString tmp = QDir(dir.path()).canonicalPath();
+    argument.replace(QStringLiteral("<tmp>"), tmp);
+
+    TLockdownOptions options;
+    QString message;
+    QCOMPARE(TLockdownOptions::Parse({argument}, options, message), error.isEmpty());
+    if (!error.isEmpty()) {
+      QVERIFY2(message.contains(error), qPrintable(message));
+      QVERIFY(!message.contains(u'\n'));
+      return;
+    }
+    QCOMPARE(options.UploadFolder, QString(upload).replace(QStringLiteral("<tmp>"), tmp));
+    QCOMPARE(options.DownloadLimit, limit);
   }
 
   void addresses_data() {

@@ -6,9 +6,9 @@
 #include "components/TChromium.h"
 #include "quessel_config.h"
 #include "ui/TMainForm.h"
-#include "ui/TNetworkRetry.h"
-#include "ui/TRetryPage.h"
-#include "ui/TRetrySchedule.h"
+#include "kiosk/TNetworkRetry.h"
+#include "kiosk/TRetryPage.h"
+#include "kiosk/TRetrySchedule.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "components/TChromiumDevTools.h"
 #include "components/TSplitter.h"
 #include "quessel_config.h"
-#include "ui/TIdleCountdown.h"
+#include "kiosk/TIdleCountdown.h"
 #include "ui/TMainForm.h"
 
 namespace {
