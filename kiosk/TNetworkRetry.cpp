@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "LoggedAddress.h"
 #include "TRetryPage.h"
 
 namespace {
@@ -181,7 +182,7 @@ bool TNetworkRetry::LoadFailed(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame
     o.Timer->setSingleShot(true);
     connect(o.Timer, &QTimer::timeout, this, [this, id] { TryNow(id); });
     Say(QStringLiteral("%1 %2 cannot be reached (%3); trying again until it can")
-            .arg(Who(browser), failedUrl,
+            .arg(Who(browser), LoggedAddress(failedUrl),
                  errorText.isEmpty() ? QString::number(errorCode) : errorText));
   }
   o.Target = target;

@@ -24,6 +24,7 @@ class TIdleReset;
 class TChromium;
 class TChromiumDevTools;
 class TNetworkRetry;
+class TNotice;
 class TLockdown;
 class TSplitter;
 
@@ -158,6 +159,11 @@ class TMainForm : public QMainWindow {
   // The end of a candidate's session: pop-ups and the developer tools close, the engine drops
   // everything of the session, and the login page shows.
   void ResetSession();
+  // A short notice at the foot of the window that goes by itself (a refused click, say); the
+  // page under it stays as it was.
+  void ShowNotice(const QString& text);
+  // The notice showing, empty when none is.
+  QString NoticeText() const;
 
  protected:
   bool event(QEvent* event) override;
@@ -197,6 +203,7 @@ class TMainForm : public QMainWindow {
   TIdleReset* FIdleReset = nullptr;
   TIdleOverlay* FIdleOverlay = nullptr;
   TNetworkRetry* FNetworkRetry = nullptr;
+  TNotice* FNotice = nullptr;
 };
 
 // The application's main window while it exists, else none.

@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "kiosk/LoggedAddress.h"
 #include "kiosk/TLockdown.h"
+#include "kiosk/TNotice.h"
 #include "TMainForm.h"
 #include "components/TChromium.h"
 
@@ -18,7 +20,7 @@ void TMainForm::crmPermissionPrompt(QObject*, CefRefPtr<CefBrowser>, uint64_t,
   const bool granted = FLockdown->Grants(requestedPermissions);
   if (!granted) {
     std::fprintf(stderr, "Quessel: refused a permission request of %s (not allowed)\n",
-                 qPrintable(QString::fromStdU16String(requestingOrigin)));
+                 qPrintable(LoggedAddress(QString::fromStdU16String(requestingOrigin))));
     std::fflush(stderr);
   }
   callback->Continue(granted ? CEF_PERMISSION_RESULT_ACCEPT : CEF_PERMISSION_RESULT_DENY);
@@ -27,7 +29,7 @@ void TMainForm::crmPermissionPrompt(QObject*, CefRefPtr<CefBrowser>, uint64_t,
 
 void TMainForm::RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url, bool popup) {
   std::fprintf(stderr, "Quessel: refused %s to %s (not an allowed address)\n",
-               popup ? "a pop-up" : "a navigation", qPrintable(url));
+               popup ? "a pop-up" : "a navigation", qPrintable(LoggedAddress(url)));
   std::fflush(stderr);
   if (popup || !browser) return;
   // Shown once the engine has finished with the navigation it is cancelling.
@@ -39,6 +41,13 @@ void TMainForm::RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url,
 }
 
 bool TMainForm::LockedDown() const { return FLockdown->Enabled(); }
+
+void TMainForm::ShowNotice(const QString& text) {
+  if (!FNotice) FNotice = new TNotice(this);
+  FNotice->Show(text);
+}
+
+QString TMainForm::NoticeText() const { return FNotice ? FNotice->Text() : QString(); }
 
 bool TMainForm::LeavesRefusal(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                               const QString& url) {
