@@ -75,6 +75,9 @@ class TChromium : public TCefHostWidget {
                         CefRefPtr<CefAllowCertificateErrorCallback> callback, bool& Result);
   void renderProcessTerminated(QObject* Sender, CefRefPtr<CefBrowser> browser,
                                cef_termination_status_t status);
+  // A page asked to close its browser (window.close()); Result true: the owner sees to it, and
+  // the engine leaves the browser open.
+  void close(QObject* Sender, CefRefPtr<CefBrowser> browser, bool& Result);
   void beforeBrowse(QObject* Sender, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                     CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect,
                     bool& Result);

@@ -111,6 +111,14 @@ void TChromiumClient::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   if (TChromium* view = View()) view->PopupCreated(browser);
 }
 
+bool TChromiumClient::DoClose(CefRefPtr<CefBrowser> browser) {
+  TChromium* view = View();
+  if (!view) return false;
+  bool Result = false;
+  emit view->close(view, browser, Result);
+  return Result;
+}
+
 void TChromiumClient::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   if (TChromium* view = View()) view->PopupClosed(browser);
 }

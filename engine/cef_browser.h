@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cef_frame.h"
+#include "cef_navigation_entry.h"
 #include "cef_process_message.h"
 #include "cef_request_context.h"
 #include "cef_types.h"
@@ -49,4 +50,6 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual void CloseDevTools() = 0;
   // The context the browser's pages live in (one for every browser).
   virtual CefRefPtr<CefRequestContext> GetRequestContext() = 0;
+  // The history entry the main frame shows; null when it shows none yet.
+  virtual CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry() = 0;
 };

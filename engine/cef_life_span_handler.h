@@ -15,6 +15,7 @@ class CefLifeSpanHandler : public virtual CefBaseRefCounted {
     return false;
   }
   virtual void OnAfterCreated(CefRefPtr<CefBrowser> browser) {}
+  // A page asked to close its browser; false lets the engine close it, true leaves it open.
   virtual bool DoClose(CefRefPtr<CefBrowser> browser) { return false; }
   virtual void OnBeforeClose(CefRefPtr<CefBrowser> browser) {}
 };

@@ -11,4 +11,6 @@ class CefRequest : public virtual CefBaseRefCounted {
   virtual void SetURL(const CefString& url) = 0;
   virtual CefString GetMethod() = 0;
   virtual cef_resource_type_t GetResourceType() = 0;
+  // For a navigation: how it came about; TT_LINK for any other request.
+  virtual cef_transition_type_t GetTransitionType() = 0;
 };

@@ -144,6 +144,8 @@ using cef_errorcode_t = int;
 enum : int {
   ERR_NONE = 0,
   ERR_ABORTED = -3,
+  // A history move to a form's answer that the cache no longer holds: not sent again unasked.
+  ERR_CACHE_MISS = -400,
   ERR_TIMED_OUT = -7,
   ERR_NETWORK_CHANGED = -21,
   ERR_CONNECTION_CLOSED = -100,
@@ -173,6 +175,18 @@ enum : int {
 };
 
 using cef_event_flags_t = uint32_t;
+
+// How a navigation came about: a source, with qualifiers in the high bits.
+enum cef_transition_type_t : uint32_t {
+  TT_LINK = 0,      // a link, or a script of the page
+  TT_EXPLICIT = 1,  // the program asked for the address
+  TT_FORM_SUBMIT = 7,
+  TT_RELOAD = 8,
+  TT_SOURCE_MASK = 0xFF,
+  TT_FORWARD_BACK_FLAG = 0x01000000,
+  TT_CLIENT_REDIRECT_FLAG = 0x40000000,
+  TT_SERVER_REDIRECT_FLAG = 0x80000000,
+};
 
 // How a render process ended other than normally.
 enum cef_termination_status_t {

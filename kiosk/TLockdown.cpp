@@ -36,7 +36,8 @@ bool TLockdown::AllowsAddress(const QUrl& url) const {
   const QString scheme = url.scheme().toLower();
   if (scheme == u"http" || scheme == u"https") return AllowsHost(url.host(QUrl::FullyEncoded));
   if (scheme == u"local") return true;
-  if (scheme == u"about") return url.path() == u"blank";
+  // Frames that editors fill themselves.
+  if (scheme == u"about") return url.path() == u"blank" || url.path() == u"srcdoc";
   // Quessel's own pages: the refusal and the retry page.
   static const QUrl refusal(RefusalAddress());
   static const QUrl retry(QString::fromLatin1(TRetryPage::kUrl));

@@ -22,8 +22,8 @@ class TLockdown {
 
   bool Enabled() const { return FOptions.Enabled; }
   bool AllowsHost(const QString& host) const;
-  // A page or pop-up may show url: http(s) on an allowed host, a `local:` page, about:blank,
-  // or Quessel's own refusal and retry pages.
+  // A page, frame or pop-up may show url: http(s) on an allowed host, a `local:` page,
+  // about:blank or about:srcdoc, or Quessel's own refusal and retry pages.
   bool AllowsAddress(const QUrl& url) const;
   // A context-menu command that stays: history, reload and editing.
   static bool KeepsMenuCommand(int commandId);

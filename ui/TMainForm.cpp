@@ -244,6 +244,7 @@ void TMainForm::ConnectBrowserEvents() {
   connect(crm, &TChromium::beforeContextMenu, this, &TMainForm::crmBeforeContextMenu);
   connect(crm, &TChromium::contextMenuCommand, this, &TMainForm::crmContextMenuCommand);
   connect(crm, &TChromium::processMessageReceived, this, &TMainForm::crmProcessMessageReceived);
+  connect(crm, &TChromium::close, this, &TMainForm::crmClose);
 }
 
 bool TMainForm::IsMainBrowserFrame(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {

@@ -119,6 +119,7 @@ class TMainForm : public QMainWindow {
   void crmProcessMessageReceived(QObject* Sender, CefRefPtr<CefBrowser> browser,
                                  CefProcessId sourceProcess,
                                  CefRefPtr<CefProcessMessage> message, bool& Result);
+  void crmClose(QObject* Sender, CefRefPtr<CefBrowser> browser, bool& Result);
 
   // Update rules: Sender is the command being updated.
   void actPrevUpdate(QObject* Sender);
@@ -193,6 +194,20 @@ class TMainForm : public QMainWindow {
   void RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url, bool popup);
   // The refusal page's way back to the portal: cancelled, and the portal loaded by the window.
   bool LeavesRefusal(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const QString& url);
+  // A navigation of browser's frame (null: a frame inside the page) that the lock-down cancels:
+  // one line on stderr; what the candidate sees depends on who started it.
+  void RefuseNavigation(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                        cef_transition_type_t transition, const QString& url);
+
+  // Whether the entry browser shows holds a form's answer, which showing again sends again.
+  static bool ShowsFormAnswer(CefRefPtr<CefBrowser> browser);
+  // Reloads browser's page; a form's answer only once the user agrees to send the form again.
+  void ReloadAsking(CefRefPtr<CefBrowser> browser);
+  // Asks whether to send a form again (No is the default); true on Yes.
+  bool AskToSendAgain();
+  // The notice for a refused address: its host, or its scheme for a desktop handler's.
+  static QString RefusalNotice(const QString& url);
+  static constexpr const char* kSendAgainQuestion = "Send the form again?";
 
   bool FLoading = false;
   std::unique_ptr<TLockdown> FLockdown;

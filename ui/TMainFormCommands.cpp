@@ -64,7 +64,7 @@ void TMainForm::actReloadExecute(QObject*) {
   if (FLoading)
     browser->StopLoad();
   else
-    browser->Reload();
+    ReloadAsking(browser);
 }
 
 void TMainForm::actGoToExecute(QObject*) {

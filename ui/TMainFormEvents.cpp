@@ -59,6 +59,14 @@ void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
 void TMainForm::crmLoadError(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                              cef_errorcode_t errorCode, const CefString& errorText,
                              const CefString& failedUrl) {
+  // Back or forward to a form's answer that the cache no longer holds: the engine stops there
+  // rather than send the form again, and the user decides.
+  if (errorCode == ERR_CACHE_MISS && browser && (!frame || frame->IsMain())) {
+    QTimer::singleShot(0, this, [this, browser] {
+      if (AskToSendAgain()) browser->Reload();
+    });
+    return;
+  }
   FNetworkRetry->LoadFailed(browser, frame, errorCode, QString::fromStdU16String(errorText),
                             QString::fromStdU16String(failedUrl));
 }
@@ -132,9 +140,9 @@ void TMainForm::crmRenderProcessTerminated(QObject*, CefRefPtr<CefBrowser> brows
   }
   const TRendererRecovery::TPlan plan = FRecovery.Ended(FRecoveryClock.elapsed());
   FRecoveryStep = plan.Step;
-  // A reload would send the form that brought the page a second time.
-  if (plan.Step == TRendererRecovery::TStep::Reload &&
-      FNetworkRetry->LastRequestWasPost(crm->BrowserId())) {
+  // A reload would send the form that brought the page a second time. The entry on screen
+  // tells, not the latest request (a download or an empty answer after a form leaves the page).
+  if (plan.Step == TRendererRecovery::TStep::Reload && ShowsFormAnswer(browser)) {
     FRecoveryStep = TRendererRecovery::TStep::LoadLoginPage;
     std::fprintf(stderr,
                  "Quessel: the page's render process ended (%s); the page was a form's answer, "
@@ -170,11 +178,13 @@ void TMainForm::crmBeforeBrowse(QObject*, CefRefPtr<CefBrowser> browser, CefRefP
     Result = true;
     return;
   }
-  // Locked down, sub-frames stay free: only what fills a window is the user's way out.
-  if (!FLockdown->Enabled() || !frame) return;
+  // Locked down, every frame is held to the allowed addresses: a frame inside an allowed page
+  // is a window onto anything as much as the page is. Schemes the engine would hand to the
+  // desktop (mailto:, tel:) are never allowed, so no other program starts.
+  if (!FLockdown->Enabled()) return;
   if (FLockdown->AllowsAddress(QUrl(url))) return;
   Result = true;
-  RefuseAddress(browser, url, false);
+  RefuseNavigation(browser, frame, request->GetTransitionType(), url);
 }
 
 void TMainForm::crmBeforeResourceLoad(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
@@ -211,10 +221,16 @@ void TMainForm::crmBeforeContextMenu(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<
   while (model->GetCount() > 0 && model->GetTypeAt(0) == MENUITEMTYPE_SEPARATOR) model->RemoveAt(0);
 }
 
-void TMainForm::crmContextMenuCommand(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+void TMainForm::crmContextMenuCommand(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
                                       CefRefPtr<CefContextMenuParams> params, int commandId,
                                       cef_event_flags_t, bool& Result) {
   Result = false;
+  // The engine's own reload would send a form's answer's form again without a word.
+  if ((commandId == MENU_ID_RELOAD || commandId == MENU_ID_RELOAD_NOCACHE) && ShowsFormAnswer(browser)) {
+    Result = true;
+    ReloadAsking(browser);
+    return;
+  }
   if (commandId != InspectElementCommand) return;
   if (FLockdown->Enabled()) {
     Result = true;  // no DevTools at all

@@ -40,6 +40,43 @@ void TMainForm::RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url,
   });
 }
 
+void TMainForm::RefuseNavigation(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                 cef_transition_type_t transition, const QString& url) {
+  if (!frame) {
+    // A frame inside the page stays where it was.
+    std::fprintf(stderr, "Quessel: refused a frame's navigation to %s (not an allowed address)\n",
+                 qPrintable(LoggedAddress(url)));
+    std::fflush(stderr);
+    // Said to the candidate unless the page is still coming in (its own frames, not a click).
+    if (IsMainBrowserFrame(browser, nullptr) && !FLoading) ShowNotice(RefusalNotice(url));
+    return;
+  }
+  // Started from the page (a link, a script, a form), not by a redirect or a history move: the
+  // page the candidate works in stays, with a notice. Anything else, or a window with nothing to
+  // keep, shows the refusal page.
+  const uint32_t source = transition & TT_SOURCE_MASK;
+  const bool fromPage =
+      (source == TT_LINK || source == TT_FORM_SUBMIT) &&
+      !(transition & (TT_FORWARD_BACK_FLAG | TT_CLIENT_REDIRECT_FLAG | TT_SERVER_REDIRECT_FLAG));
+  const QString shown = QString::fromStdU16String(frame->GetURL());
+  const bool hasPage = !shown.isEmpty() && shown != u"about:blank";
+  if (fromPage && hasPage && IsMainBrowserFrame(browser, nullptr)) {
+    std::fprintf(stderr, "Quessel: refused a navigation to %s (not an allowed address); the page stays\n",
+                 qPrintable(LoggedAddress(url)));
+    std::fflush(stderr);
+    ShowNotice(RefusalNotice(url));
+    return;
+  }
+  RefuseAddress(browser, url, false);
+}
+
+QString TMainForm::RefusalNotice(const QString& url) {
+  const QUrl address(url);
+  const QString scheme = address.scheme().toLower();
+  const QString what = scheme == u"http" || scheme == u"https" ? address.host() : scheme + u':';
+  return QStringLiteral("%1 is not allowed on this computer.").arg(what.isEmpty() ? QStringLiteral("This address") : what);
+}
+
 bool TMainForm::LockedDown() const { return FLockdown->Enabled(); }
 
 void TMainForm::ShowNotice(const QString& text) {

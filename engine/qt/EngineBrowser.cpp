@@ -150,7 +150,18 @@ void EngineBrowser::Close(bool force) {
     return;
   }
   // The page answers with windowCloseRequested once its unload handlers agree.
+  FCloseAsked = true;
   FPage->triggerAction(QWebEnginePage::RequestClose);
+}
+
+void EngineBrowser::PageAsksToClose() {
+  if (FClosed) return;
+  if (!FCloseAsked && FClient) {
+    // The page's own wish: the client may keep its browser open.
+    CefRefPtr<EngineBrowser> self = this;
+    if (auto life = FClient->GetLifeSpanHandler(); life && life->DoClose(self)) return;
+  }
+  Close(true);
 }
 
 void EngineBrowser::Destroy() {

@@ -43,6 +43,7 @@ class EngineBrowser : public CefBrowser, public EngineBrowserLink {
   void SetLoading(bool loading) override { FLoading = loading; }
   void Post(std::function<void(CefClient& client)> event) override;
   void Close(bool force) override;
+  void PageAsksToClose() override;
   EnginePage* OpenPopup(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client) override;
   double ZoomLevel() const override;
   void SetZoomLevel(double level) override;
@@ -64,6 +65,8 @@ class EngineBrowser : public CefBrowser, public EngineBrowserLink {
   const bool FPopup;
   CefRefPtr<CefClient> FClient;
   QPointer<EngineView> FView;
+  // Close(false) was asked for: the page's next request to close is its answer.
+  bool FCloseAsked = false;
   QPointer<EnginePage> FPage;
   QPointer<QWebEngineView> FDevTools;
   bool FLoading = false;

@@ -5,9 +5,11 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "EngineNavigationEntry.h"
 #include "EngineOwner.h"
 #include "EnginePage.h"
 #include "EngineRequestContext.h"
@@ -90,4 +92,10 @@ void EngineBrowserHost::CloseDevTools() {
 
 CefRefPtr<CefRequestContext> EngineBrowserHost::GetRequestContext() {
   return new EngineRequestContext(FLink.Owner());
+}
+
+CefRefPtr<CefNavigationEntry> EngineBrowserHost::GetVisibleNavigationEntry() {
+  EnginePage* page = FLink.IsClosed() ? nullptr : FLink.Page();
+  if (!page || page->history()->currentItemIndex() < 0) return nullptr;
+  return new EngineNavigationEntry(toCef(page->url()), page->ShowsFormAnswer());
 }

@@ -22,6 +22,7 @@ class EngineBrowserHost : public CefBrowserHost {
                     const CefPoint* inspect_element_at) override;
   void CloseDevTools() override;
   CefRefPtr<CefRequestContext> GetRequestContext() override;
+  CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry() override;
 
  private:
   // The host keeps its browser alive, and with it the link.

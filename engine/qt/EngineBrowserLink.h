@@ -28,6 +28,9 @@ class EngineBrowserLink {
   virtual void Post(std::function<void(CefClient& client)> event) = 0;
   // Not forced: the page runs its unload handlers first and may refuse to close.
   virtual void Close(bool force) = 0;
+  // The page asks to close (its own window.close(), or its answer to a close that Close asked
+  // for once its unload handlers agreed).
+  virtual void PageAsksToClose() = 0;
   // A pop-up browser opened from this one, with its own window; null if none could be made.
   virtual EnginePage* OpenPopup(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client) = 0;
 

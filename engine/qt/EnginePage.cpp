@@ -1,5 +1,7 @@
 #include "EnginePage.h"
 
+#include <cstdlib>
+
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineCertificateError>
@@ -20,7 +22,7 @@
 EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowserLink& browser, QObject* parent)
     : QWebEnginePage(profile, parent),
       FBrowser(browser),
-      FInterceptor(new EngineRequestInterceptor(browser, this)) {
+      FInterceptor(new EngineRequestInterceptor(browser, FForms, this)) {
   InstallInterceptor();
   connect(this, &QWebEnginePage::loadingChanged, this, &EnginePage::OnLoadingChanged);
   connect(this, &QWebEnginePage::urlChanged, this, &EnginePage::OnUrlChanged);
@@ -28,7 +30,7 @@ EnginePage::EnginePage(QWebEngineProfile* profile, EngineBrowserLink& browser, Q
   connect(this, &QWebEnginePage::linkHovered, this, &EnginePage::OnLinkHovered);
   connect(this, &QWebEnginePage::newWindowRequested, this, &EnginePage::OnNewWindowRequested);
   connect(this, &QWebEnginePage::certificateError, this, &EnginePage::OnCertificateError);
-  connect(this, &QWebEnginePage::windowCloseRequested, this, [this] { FBrowser.Close(true); });
+  connect(this, &QWebEnginePage::windowCloseRequested, this, [this] { FBrowser.PageAsksToClose(); });
   connect(this, &QWebEnginePage::renderProcessTerminated, this,
           &EnginePage::OnRenderProcessTerminated);
 QT_WARNING_PUSH
@@ -53,6 +55,14 @@ void EnginePage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
   FBrowser.Post([browser, loading, back, forward](CefClient& c) {
     if (auto h = c.GetLoadHandler()) h->OnLoadingStateChange(browser, loading, back, forward);
   });
+
+  // A document came into the main frame, unless the load brought none (a download, an answer
+  // without a body, a stop): the entry it came into now holds what its request was.
+  const bool aborted = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ||
+                       (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+                        info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+                        std::abs(info.errorCode()) == -ERR_ABORTED);
+  if (!loading && !aborted) FForms.Committed(history()->currentItemIndex(), history()->count(), url());
 
   if (loading) {
     FBrowser.Post([browser](CefClient& c) {
@@ -210,16 +220,30 @@ void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
 }
 
 bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  if (isMainFrame && type != NavigationTypeRedirect)
+    FForms.NavigationStarted(type == NavigationTypeBackForward || type == NavigationTypeReload);
   return ClientAllowsNavigation(url, type, isMainFrame);
 }
+
+bool EnginePage::ShowsFormAnswer() const { return FForms.HasPostData(history()->currentItemIndex()); }
 
 bool EnginePage::ClientAllowsNavigation(const QUrl& url, NavigationType type, bool isMainFrame) {
   CefRefPtr<CefClient> client = FBrowser.IsClosed() ? nullptr : FBrowser.Client();
   CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
   if (!handler) return true;
   CefRefPtr<CefBrowser> browser = FBrowser.AsBrowser();
+  uint32_t transition = TT_LINK;
+  switch (type) {
+    case NavigationTypeTyped: transition = TT_EXPLICIT; break;
+    case NavigationTypeFormSubmitted: transition = TT_FORM_SUBMIT; break;
+    case NavigationTypeBackForward: transition = TT_LINK | TT_FORWARD_BACK_FLAG; break;
+    case NavigationTypeReload: transition = TT_RELOAD; break;
+    case NavigationTypeRedirect: transition = TT_LINK | TT_CLIENT_REDIRECT_FLAG; break;
+    default: break;
+  }
   CefRefPtr<EngineRequest> request = new EngineRequest(
-      toCef(url), u"GET", isMainFrame ? RT_MAIN_FRAME : RT_SUB_FRAME, true);
+      toCef(url), u"GET", isMainFrame ? RT_MAIN_FRAME : RT_SUB_FRAME, true,
+      static_cast<cef_transition_type_t>(transition));
   const bool userGesture = type == NavigationTypeLinkClicked || type == NavigationTypeTyped ||
                            type == NavigationTypeFormSubmitted;
   return !handler->OnBeforeBrowse(browser, isMainFrame ? browser->GetMainFrame() : nullptr,

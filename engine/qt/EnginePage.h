@@ -3,6 +3,8 @@
 
 #include <QWebEnginePage>
 
+#include "EngineFormEntries.h"
+
 class QWebEngineCertificateError;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
@@ -22,6 +24,8 @@ class EnginePage : public QWebEnginePage {
   // program starts ask with the address as given: Qt shows a wrapped address such as
   // view-source: to acceptNavigationRequest as the inner one.
   bool ClientAllowsNavigation(const QUrl& url, NavigationType type, bool isMainFrame);
+  // Whether the entry the main frame shows holds a form's answer.
+  bool ShowsFormAnswer() const;
 
   // How long after a render process ended the client hears of it.
   static constexpr int kReportDelayMs = 500;
@@ -48,6 +52,7 @@ class EnginePage : public QWebEnginePage {
   void OnFeaturePermissionRequested(const QUrl& origin, Feature feature);
 
   EngineBrowserLink& FBrowser;
+  EngineFormEntries FForms;
   uint64_t FPromptId = 0;
   QWebEngineUrlRequestInterceptor* FInterceptor;
 };

@@ -7,12 +7,14 @@
 
 class EngineRequest : public CefRequest {
  public:
-  EngineRequest(CefString url, CefString method, cef_resource_type_t type, bool readOnly);
+  EngineRequest(CefString url, CefString method, cef_resource_type_t type, bool readOnly,
+                cef_transition_type_t transition = TT_LINK);
   bool IsReadOnly() override { return FReadOnly; }
   CefString GetURL() override { return FUrl; }
   void SetURL(const CefString& url) override;
   CefString GetMethod() override { return FMethod; }
   cef_resource_type_t GetResourceType() override { return FType; }
+  cef_transition_type_t GetTransitionType() override { return FTransition; }
 
   bool UrlChanged() const { return FUrlChanged; }
 
@@ -20,6 +22,7 @@ class EngineRequest : public CefRequest {
   CefString FUrl;
   CefString FMethod;
   cef_resource_type_t FType;
+  cef_transition_type_t FTransition;
   bool FReadOnly;
   bool FUrlChanged = false;
 };

@@ -1,6 +1,7 @@
 #include "EngineRequestInterceptor.h"
 
 #include "EngineBrowserLink.h"
+#include "EngineFormEntries.h"
 #include "EngineRequest.h"
 #include "EngineString.h"
 
@@ -18,15 +19,21 @@ cef_resource_type_t resourceType(QWebEngineUrlRequestInfo::ResourceType type) {
 
 }  // namespace
 
-EngineRequestInterceptor::EngineRequestInterceptor(EngineBrowserLink& browser, QObject* parent)
-    : QWebEngineUrlRequestInterceptor(parent), FBrowser(browser) {}
+EngineRequestInterceptor::EngineRequestInterceptor(EngineBrowserLink& browser,
+                                                   EngineFormEntries& forms, QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent), FBrowser(browser), FForms(forms) {}
 
 void EngineRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   if (FBrowser.IsClosed()) return;
+  const bool post = info.requestMethod().compare("POST", Qt::CaseInsensitive) == 0;
+  if (post && resourceType(info.resourceType()) == RT_SUB_FRAME) FForms.SubFramePost();
   CefRefPtr<CefBrowser> browser = FBrowser.AsBrowser();
   CefRefPtr<CefClient> client = FBrowser.Client();
   CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
-  if (!handler) return;
+  if (!handler) {
+    if (resourceType(info.resourceType()) == RT_MAIN_FRAME) FForms.MainFrameRequest(info.requestUrl(), post);
+    return;
+  }
   const cef_resource_type_t type = resourceType(info.resourceType());
   CefRefPtr<EngineRequest> request = new EngineRequest(
       toCef(info.requestUrl()), toCef(QString::fromLatin1(info.requestMethod())), type, false);
@@ -37,4 +44,5 @@ void EngineRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) 
     return;
   }
   if (request->UrlChanged()) info.redirect(QUrl(toQt(request->GetURL())));
+  if (type == RT_MAIN_FRAME) FForms.MainFrameRequest(QUrl(toQt(request->GetURL())), post);
 }

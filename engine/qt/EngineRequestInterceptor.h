@@ -1,16 +1,20 @@
 // Shows every request of one page to the client before it is sent (Qt 6 calls this on the
-// main thread): the client may replace its URL or block it.
+// main thread): the client may replace its URL or block it. The page's frames' requests also
+// tell its history which entries hold a form's answer.
 #pragma once
 
 #include <QWebEngineUrlRequestInterceptor>
 
 class EngineBrowserLink;
+class EngineFormEntries;
 
 class EngineRequestInterceptor : public QWebEngineUrlRequestInterceptor {
  public:
-  EngineRequestInterceptor(EngineBrowserLink& browser, QObject* parent);
+  // forms: the page's, which outlives the interceptor (its child).
+  EngineRequestInterceptor(EngineBrowserLink& browser, EngineFormEntries& forms, QObject* parent);
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
  private:
   EngineBrowserLink& FBrowser;
+  EngineFormEntries& FForms;
 };

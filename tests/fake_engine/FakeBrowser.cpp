@@ -1,5 +1,7 @@
 #include "FakeBrowser.h"
 
+#include "EngineNavigationEntry.h"
+
 #include "FakeEngine.h"
 #include "FakeEventObjects.h"
 #include "FakeEngineState.h"
@@ -136,6 +138,12 @@ class FakeRequestContext : public CefRequestContext {
 }  // namespace
 
 CefRefPtr<CefRequestContext> FakeBrowserHost::GetRequestContext() { return new FakeRequestContext; }
+
+CefRefPtr<CefNavigationEntry> FakeBrowserHost::GetVisibleNavigationEntry() {
+  Log(QStringLiteral("GetVisibleNavigationEntry"));
+  if (!FBrowser || !FBrowser->MainFrame) return nullptr;
+  return new EngineNavigationEntry(FBrowser->MainFrame->Url.toStdU16String(), FBrowser->FormAnswer);
+}
 
 // --- FakeBrowser --------------------------------------------------------------------------------
 

@@ -66,6 +66,8 @@ class FakeBrowserHost : public CefBrowserHost {
   void CloseDevTools() override;
   // Its ClearBrowsingData is logged.
   CefRefPtr<CefRequestContext> GetRequestContext() override;
+  // The main frame's address, holding a form's answer as the browser's FormAnswer says.
+  CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry() override;
 
   // What the last ShowDevTools was given.
   CefWindowInfo DevToolsWindow;
@@ -121,6 +123,7 @@ class FakeBrowser : public CefBrowser {
   bool Popup;
   bool Closed = false;
   bool HostGone = false;           // GetHost answers none
+  bool FormAnswer = false;         // the entry shown holds a form's answer
   CefRefPtr<FakeFrame> MainFrame;  // empty: GetMainFrame answers none
   std::vector<CefRefPtr<FakeFrame>> SubFrames;
   CefRefPtr<CefClient> Client;     // the client it was created with; none once closed

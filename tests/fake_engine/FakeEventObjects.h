@@ -18,18 +18,21 @@
 class FakeRequest : public CefRequest {
  public:
   explicit FakeRequest(const QString& url, const QString& method = QStringLiteral("GET"),
-                       cef_resource_type_t type = RT_MAIN_FRAME)
-      : Url(url), Method(method), Type(type) {}
+                       cef_resource_type_t type = RT_MAIN_FRAME,
+                       cef_transition_type_t transition = TT_LINK)
+      : Url(url), Method(method), Type(type), Transition(transition) {}
 
   bool IsReadOnly() override { return false; }
   CefString GetURL() override;
   void SetURL(const CefString& url) override;
   CefString GetMethod() override { return Method.toStdU16String(); }
   cef_resource_type_t GetResourceType() override { return Type; }
+  cef_transition_type_t GetTransitionType() override { return Transition; }
 
   QString Url;
   QString Method;
   cef_resource_type_t Type;
+  cef_transition_type_t Transition;
   QStringList SetUrls;  // every SetURL, in order
 };
 

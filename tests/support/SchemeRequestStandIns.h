@@ -20,6 +20,7 @@ class TestRequest : public CefRequest {
   void SetURL(const CefString& url) override { FUrl = url; }
   CefString GetMethod() override { return u"GET"; }
   cef_resource_type_t GetResourceType() override { return RT_MAIN_FRAME; }
+  cef_transition_type_t GetTransitionType() override { return TT_LINK; }
 
  private:
   CefString FUrl;

@@ -1,6 +1,7 @@
 // Every way out of the portal that the window handles, on the real engine in the test process:
 // each row runs once open (the way works, or is left as it always was) and once locked down
 // (closed). Pages come from a loopback fixture under the portal host and under another host.
+// A stand-in xdg-open first on the PATH records every program the engine hands an address to.
 #include <memory>
 
 #include <QApplication>
@@ -9,7 +10,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -46,6 +49,25 @@ const QByteArray kRefreshPage =
     "<!DOCTYPE html><title>Refresh</title>"
     "<meta http-equiv=refresh content='0;url=http://elsewhere.example/away.html'>";
 
+// A portal page with a same-host frame in its top left corner, a text field and a mail link.
+const QByteArray kFramePage =
+    "<!DOCTYPE html><title>Frame</title><style>body { margin: 0 } a { font-size: 24px }</style>"
+    "<iframe id=f src='/inner.html' style='position:absolute; left:0; top:0; width:400px; height:200px; border:0'>"
+    "</iframe><input id=answer style='position:absolute; left:10px; top:240px'>"
+    "<a id=mail href='mailto:someone@portal.example' style='position:absolute; left:10px; top:300px'>mail</a>";
+// The frame: a link and a form to another host, a telephone and a mail link.
+const QByteArray kInnerPage =
+    "<!DOCTYPE html><title>Inner</title><style>body { margin: 0 } a { font-size: 24px }</style>"
+    "<a id=out href='http://elsewhere.example/away.html'>out</a>"
+    "<form id=post method=post action='http://elsewhere.example/posted'><input name=x value=1></form>"
+    "<a id=tel href='tel:123' style='position:absolute; left:10px; top:60px'>tel</a>"
+    "<a id=mail href='mailto:inner@portal.example' style='position:absolute; left:10px; top:120px'>mail</a>";
+const QByteArray kFormPage =
+    "<!DOCTYPE html><title>Form</title><form id=f method=post action='/answer'><input name=a value=42></form>";
+const QByteArray kAnswerPage =
+    "<!DOCTYPE html><title>Answer</title><style>body { margin: 0; height: 100vh }</style>"
+    "<p style='position:absolute; left:10px; top:200px'>Thank you.";
+
 QMenu* ShownMenu() {
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   return menu && menu->isVisible() ? menu : nullptr;
@@ -79,6 +101,55 @@ class TestLockdown : public QObject {
   }
   QWebEngineView* MainView() const { return qobject_cast<QWebEngineView*>(FForm->crm->HostedWindow()); }
   QString MainUrl() const { return MainView()->url().toString(); }
+  QString FrameUrl() { return RunScript(MainView(), QStringLiteral("document.getElementById('f').contentWindow.location.href")).toString(); }
+  QWidget* Input() const { return MainView()->focusProxy() ? MainView()->focusProxy() : MainView(); }
+  // What the stand-in xdg-open was started with, one start a line.
+  QString Started() const {
+    QFile file(FFiles.filePath(QStringLiteral("started")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  // A real click at point until `done`: Qt 6.8's engine drops input that comes before a new
+  // page's first frame, and a user would click again.
+  bool ClickUntil(const QPoint& point, const std::function<bool()>& done, int waitMs = 2000) {
+    for (int click = 0; click < 5; ++click) {
+      QTest::mouseClick(Input(), Qt::LeftButton, {}, point);
+      if (RunUntil(done, waitMs)) return true;
+    }
+    return false;
+  }
+  // Reload chosen from the page's context menu (from the keyboard, as Qt 6.8's menu needs).
+  bool ReloadFromMenu() {
+    QMenu* menu = nullptr;
+    for (int click = 0; click < 5 && !menu; ++click) {
+      QTest::mouseClick(Input(), Qt::RightButton, {}, QPoint(60, 220));
+      if (RunUntil([] { return ShownMenu() != nullptr; }, 2000)) menu = ShownMenu();
+    }
+    if (!menu) return false;
+    for (QAction* action : menu->actions()) {
+      if (QString(action->text()).remove(u'&') == u"Reload") {
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return true;
+      }
+    }
+    return false;
+  }
+  // The question before a form is sent again, answered; false when it did not come.
+  bool AnswerSendAgain(bool send) {
+    QMessageBox* box = nullptr;
+    if (!RunUntil([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
+                  kTimeoutMs))
+      return false;
+    if (box->text() != u"Send the form again?") return false;
+    for (QAbstractButton* button : box->buttons())
+      if (button->text() == (send ? u"Send again" : u"Do not send")) button->click();
+    return RunUntil([] { return QApplication::activeModalWidget() == nullptr; }, kTimeoutMs);
+  }
+  int Posts(const QString& path) const {
+    int posts = 0;
+    for (const FixtureRequest& r : FServer.requestsFor(path)) posts += r.method == "POST";
+    return posts;
+  }
   int Requests(const QString& path) const { return int(FServer.requestsFor(path).size()); }
 
   QVariant RunScript(QWebEngineView* view, const QString& script) {
@@ -135,6 +206,22 @@ class TestLockdown : public QObject {
     FServer.route(QStringLiteral("/ways.html"), FixtureRoute::html(kWaysPage));
     FServer.route(QStringLiteral("/refresh.html"), FixtureRoute::html(kRefreshPage));
     FServer.route(QStringLiteral("/location.html"), FixtureRoute::html(kLocationPage));
+    FServer.route(QStringLiteral("/frame.html"), FixtureRoute::html(kFramePage));
+    FServer.route(QStringLiteral("/inner.html"), FixtureRoute::html(kInnerPage));
+    FServer.route(QStringLiteral("/posted"), FixtureRoute::html(kAwayPage));
+    FServer.route(QStringLiteral("/form.html"), FixtureRoute::html(kFormPage));
+    // Not kept by the cache: a move back to it needs the form sent again.
+    FixtureRoute answer = FixtureRoute::html(kAnswerPage);
+    answer.headers << std::pair<QByteArray, QByteArray>("Cache-Control", "no-store");
+    FServer.route(QStringLiteral("/answer"), answer);
+    // The stand-in for the desktop's opener, found before any other on the PATH.
+    QFile opener(FFiles.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n")
+                     .arg(FFiles.filePath(QStringLiteral("started"))).toUtf8());
+    opener.close();
+    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", (FFiles.path() + u':' + qEnvironmentVariable("PATH")).toLocal8Bit());
     for (const char* name : {".xsessionrc", "../../x"}) {
       FixtureRoute route = FixtureRoute::withType("application/octet-stream", "echo owned\n");
       route.headers << std::pair<QByteArray, QByteArray>(
@@ -164,7 +251,11 @@ class TestLockdown : public QObject {
                           "file: at top level", "data: at top level", "view-source:",
                           "Inspect in the context menu", "download .xsessionrc", "download ../../x",
                           "dropped file URL", "Ctrl+Shift+I", "F12", "Ctrl+U", "Ctrl+S",
-                          "camera", "geolocation", "microphone (listed)"};
+                          "camera", "geolocation", "microphone (listed)",
+                          "frame link", "frame form post", "tel: in a frame", "mailto: in a frame",
+                          "mailto: in the main frame", "window.open('') and document.write",
+                          "window.close()", "Reload in the menu on a form's answer",
+                          "Back onto a form's answer"};
     // All open rows first: the window is made again only once.
     for (bool locked : {false, true})
       for (const char* way : ways)
@@ -347,6 +438,107 @@ class TestLockdown : public QObject {
       if (locked) {
         QVERIFY(OtherWindows().isEmpty());
         QCOMPARE(MainUrl(), Url(QStringLiteral("/ways.html")));
+      }
+    } else if (way.startsWith(u"frame ")) {
+      QVERIFY(Load(Url(QStringLiteral("/frame.html"))));
+      QVERIFY(RunUntil([&] { return FrameUrl().endsWith(u"/inner.html"); }, kTimeoutMs));
+      const int posted = Posts(QStringLiteral("/posted"));
+      RunScript(MainView(), way == u"frame link"
+                                ? QStringLiteral("document.getElementById('f').contentDocument.getElementById('out').click(); true")
+                                : QStringLiteral("document.getElementById('f').contentDocument.getElementById('post').submit(); true"));
+      const auto arrived = [&] {
+        return way == u"frame link" ? Requests(QStringLiteral("/away.html")) > away : Posts(QStringLiteral("/posted")) > posted;
+      };
+      if (!locked) {
+        QVERIFY(RunUntil(arrived, kTimeoutMs));
+        QVERIFY(RunUntil([&] { return FrameUrl().startsWith(u"http://elsewhere.example/"); }, kTimeoutMs));
+      } else {
+        QVERIFY(!RunUntil(arrived, kQuietMs));
+        // The frame stays where it was, and so does the page.
+        QVERIFY2(FrameUrl().endsWith(u"/inner.html"), qPrintable(FrameUrl()));
+        QCOMPARE(MainUrl(), Url(QStringLiteral("/frame.html")));
+      }
+    } else if (way.startsWith(u"tel:") || way.startsWith(u"mailto:")) {
+      QVERIFY(Load(Url(QStringLiteral("/frame.html"))));
+      QVERIFY(RunUntil([&] { return FrameUrl().endsWith(u"/inner.html"); }, kTimeoutMs));
+      // Typed work that must not be lost.
+      RunScript(MainView(), QStringLiteral("document.getElementById('answer').value = 'my answer'; true"));
+      const QString before = Started();
+      const QPoint link = way.startsWith(u"tel:")         ? QPoint(20, 75)
+                          : way.contains(u"in a frame") ? QPoint(20, 135)
+                                                        : QPoint(20, 315);
+      const QString address = way.startsWith(u"tel:") ? QStringLiteral("tel:123")
+                              : way.contains(u"in a frame") ? QStringLiteral("mailto:inner@portal.example")
+                                                            : QStringLiteral("mailto:someone@portal.example");
+      if (!locked) {
+        // As always: the desktop's opener gets the address.
+        QVERIFY2(ClickUntil(link, [&] { return Started().mid(before.size()).contains(address); }), qPrintable(Started()));
+      } else {
+        // Refused with a notice; nothing started.
+        QVERIFY2(ClickUntil(link, [&] { return !FForm->NoticeText().isEmpty(); }), qPrintable(Started()));
+        QVERIFY2(FForm->NoticeText().contains(u"not allowed"), qPrintable(FForm->NoticeText()));
+        RunFor(kQuietMs);
+        QCOMPARE(Started(), before);
+      }
+      // Either way the candidate's page and typed answer are still there.
+      QCOMPARE(MainUrl(), Url(QStringLiteral("/frame.html")));
+      QCOMPARE(RunScript(MainView(), QStringLiteral("document.getElementById('answer').value")).toString(),
+               QStringLiteral("my answer"));
+    } else if (way.startsWith(u"window.open('')")) {
+      // Portals write their own pop-ups: that opens either way; where the pop-up then goes is held.
+      RunScript(MainView(), QStringLiteral("var w = window.open(''); w.document.write('<title>Written</title><p>written'); "
+                                           "w.document.close(); setTimeout(() => w.location.href = '%1', 300); true")
+                                .arg(awayUrl));
+      QWebEngineView* popup = nullptr;
+      QVERIFY(RunUntil([&] {
+        for (QWidget* w : OtherWindows())
+          if (auto* v = qobject_cast<QWebEngineView*>(w)) popup = v;
+        return popup != nullptr;
+      }, kTimeoutMs));
+      if (!locked) {
+        QVERIFY(RunUntil([&] { return popup->url().toString() == awayUrl; }, kTimeoutMs));
+      } else {
+        QVERIFY2(RunUntil([&] { return popup->url().scheme() == u"source"; }, kTimeoutMs), qPrintable(popup->url().toString()));
+        QCOMPARE(Requests(QStringLiteral("/away.html")), away);
+      }
+    } else if (way == u"window.close()") {
+      QVERIFY(Load(Url(QStringLiteral("/ways.html"))));
+      RunScript(MainView(), QStringLiteral("window.close(); true"));
+      if (!locked) {
+        // As the close button: the window goes.
+        QVERIFY(RunUntil([&] { return !FForm->isVisible(); }, kTimeoutMs));
+        FForm.reset();
+        RunFor(200);
+      } else {
+        // Never a window without its page.
+        RunFor(kQuietMs);
+        QVERIFY(FForm->isVisible());
+        QVERIFY(FForm->crm->Browser());
+        QCOMPARE(MainUrl(), Url(QStringLiteral("/ways.html")));
+        QCOMPARE(RunScript(MainView(), QStringLiteral("document.title")).toString(), QStringLiteral("Ways"));
+      }
+    } else if (way.startsWith(u"Reload") || way.startsWith(u"Back")) {
+      // Not a way out but a fault of the engine's, mended both ways: a form is never sent
+      // again unasked.
+      QVERIFY(Load(Url(QStringLiteral("/form.html"))));
+      const int posts = Posts(QStringLiteral("/answer"));
+      RunScript(MainView(), QStringLiteral("document.getElementById('f').submit(); true"));
+      QVERIFY(RunUntil([&] { return MainUrl().endsWith(u"/answer") && !FForm->Loading(); }, kTimeoutMs));
+      QCOMPARE(Posts(QStringLiteral("/answer")), posts + 1);
+      if (way.startsWith(u"Reload")) {
+        QVERIFY(ReloadFromMenu());
+        QVERIFY(AnswerSendAgain(false));
+        RunFor(kQuietMs);
+        QCOMPARE(Posts(QStringLiteral("/answer")), posts + 1);
+        QVERIFY(ReloadFromMenu());
+        QVERIFY(AnswerSendAgain(true));
+        QVERIFY(RunUntil([&] { return Posts(QStringLiteral("/answer")) == posts + 2; }, kTimeoutMs));
+      } else {
+        QVERIFY(Load(Url(QStringLiteral("/ways.html"))));
+        FForm->crm->Browser()->GoBack();
+        QVERIFY(AnswerSendAgain(false));
+        RunFor(kQuietMs);
+        QCOMPARE(Posts(QStringLiteral("/answer")), posts + 1);
       }
     } else if (way.startsWith(u"Ctrl") || way == u"F12") {
       const QKeySequence keys(way);

@@ -171,7 +171,10 @@ class TestLockdown : public QObject {
     QTest::newRow("chrome") << some << "chrome://gpu" << false;
     QTest::newRow("devtools") << some << "devtools://devtools/bundled/inspector.html" << false;
     QTest::newRow("about:blank") << some << "about:blank" << true;
+    QTest::newRow("about:srcdoc") << some << "about:srcdoc" << true;
     QTest::newRow("about other") << some << "about:version" << false;
+    QTest::newRow("mailto") << some << "mailto:someone@portal.example" << false;
+    QTest::newRow("tel") << some << "tel:123" << false;
     QTest::newRow("javascript") << some << "javascript:alert(1)" << false;
     QTest::newRow("local page") << some << "local://c/tmp/" << true;
     QTest::newRow("refusal page") << some << TLockdown::RefusalAddress() << true;

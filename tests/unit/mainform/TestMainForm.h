@@ -35,8 +35,17 @@ class TestMainForm : public QObject {
   static std::unique_ptr<TMainForm> MakeForm(
       std::optional<FakeBrowserSetup> setup = FakeBrowserSetup{});
 
-  // The engine calls since the last ClearCalls, less the noise.
-  static QStringList Calls() { return FakeEngine::Calls(kNoise); }
+  // The engine calls since the last ClearCalls, less the noise and the look at the history
+  // entry on screen (through the host) that every reload makes first.
+  static QStringList Calls() {
+    QStringList calls = FakeEngine::Calls(kNoise);
+    for (qsizetype i = calls.indexOf(QStringLiteral("GetVisibleNavigationEntry")); i >= 0;
+         i = calls.indexOf(QStringLiteral("GetVisibleNavigationEntry"))) {
+      calls.removeAt(i);
+      if (i > 0 && calls[i - 1] == u"GetHost") calls.removeAt(i - 1);
+    }
+    return calls;
+  }
 
   // Reaches the private state of the window.
   static bool& Loading(TMainForm& form);
@@ -107,6 +116,10 @@ class TestMainForm : public QObject {
   void retrySchedule();
   void crashAfterAFormLoadsTheLoginPage_data();
   void crashAfterAFormLoadsTheLoginPage();
+  void reloadAsksBeforeSendingAgain_data();
+  void reloadAsksBeforeSendingAgain();
+  void pageClosingItself_data();
+  void pageClosingItself();
   void noAnswerCountsAsTimedOut_data();
   void noAnswerCountsAsTimedOut();
 

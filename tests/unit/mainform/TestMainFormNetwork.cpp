@@ -1,11 +1,17 @@
 // The window when a page cannot be reached: its own page and tries on a schedule, never a form
-// sent twice, also when a render process ends on a form's answer.
+// sent twice, also when a render process ends on a form's answer or a reload is asked for; and
+// a page that closes itself.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "TestMainForm.h"
+#include "components/TAction.h"
 #include "components/TChromium.h"
 #include "quessel_config.h"
 #include "ui/TMainForm.h"
+#include "app/TLockdownOptions.h"
 #include "kiosk/TNetworkRetry.h"
 #include "kiosk/TRetryPage.h"
 #include "kiosk/TRetrySchedule.h"
@@ -232,28 +238,119 @@ void TestMainForm::retrySchedule() {
 }
 
 // A render process that ends on a form's answer brings the login page, not the form again;
-// a page that came by GET, or a POST of a sub-resource, is reloaded as before.
+// any other page is reloaded as before. The entry on screen decides, not the latest request:
+// a form whose answer was a download or no page at all left the page as it was.
 void TestMainForm::crashAfterAFormLoadsTheLoginPage_data() {
-  QTest::addColumn<QString>("method");
-  QTest::addColumn<int>("type");
+  QTest::addColumn<bool>("formAnswer");  // the entry on screen holds a form's answer
+  QTest::addColumn<QString>("method");   // of the latest main-frame request
   QTest::addColumn<QStringList>("calls");
   const QStringList login{"GetMainFrame", "LoadURL(" + kLogin + ")"};
-  QTest::newRow("form's answer") << "POST" << int(RT_MAIN_FRAME) << login;
-  QTest::newRow("method in lower case") << "post" << int(RT_MAIN_FRAME) << login;
-  QTest::newRow("page by GET") << "GET" << int(RT_MAIN_FRAME) << QStringList{"Reload"};
-  QTest::newRow("POST of a sub-resource") << "POST" << int(RT_SUB_RESOURCE) << QStringList{"Reload"};
+  QTest::newRow("form's answer") << true << "POST" << login;
+  QTest::newRow("form's answer, then a request by GET that brought no page") << true << "GET" << login;
+  QTest::newRow("page by GET") << false << "GET" << QStringList{"Reload"};
+  QTest::newRow("a form that brought no page (download, empty answer)") << false << "POST" << QStringList{"Reload"};
 }
 void TestMainForm::crashAfterAFormLoadsTheLoginPage() {
+  QFETCH(bool, formAnswer);
   QFETCH(QString, method);
-  QFETCH(int, type);
   QFETCH(QStringList, calls);
   NetScene s;
-  s.Request(s.own, kResults, method, cef_resource_type_t(type));
+  s.own->FormAnswer = formAnswer;
+  s.Request(s.own, kResults, method);
   // A pop-up's form does not count for the window's page.
-  s.Request(s.popup, kResults, QStringLiteral("GET"));
+  s.popup->FormAnswer = !formAnswer;
   FakeEngine::RenderProcessTerminated(s.client, s.own.get(), TS_PROCESS_WAS_KILLED);
   QCoreApplication::processEvents();
   QCOMPARE(Calls(), calls);
+}
+
+// Reload never sends a form again unasked: the command and the menu's two reloads ask first on
+// a form's answer (No is the default), and reload any other page at once.
+void TestMainForm::reloadAsksBeforeSendingAgain_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<bool>("formAnswer");
+  QTest::addColumn<QString>("answer");  // the button pressed; empty: Enter, the default
+  QTest::addColumn<bool>("reloaded");
+  for (const char* how : {"command", "menu", "menu, ignoring the cache"}) {
+    QTest::addRow("%s, a page", how) << how << false << "" << true;
+    QTest::addRow("%s, a form's answer, yes", how) << how << true << "Send again" << true;
+    QTest::addRow("%s, a form's answer, no", how) << how << true << "Do not send" << false;
+    QTest::addRow("%s, a form's answer, the default", how) << how << true << "" << false;
+  }
+}
+void TestMainForm::reloadAsksBeforeSendingAgain() {
+  QFETCH(QString, how);
+  QFETCH(bool, formAnswer);
+  QFETCH(QString, answer);
+  QFETCH(bool, reloaded);
+  NetScene s;
+  s.own->FormAnswer = formAnswer;
+  int asked = 0;
+  QString question;
+  // The question runs a loop of its own: answered from inside it.
+  QTimer answerer;
+  connect(&answerer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    ++asked;
+    question = box->text();
+    if (answer.isEmpty()) {
+      QTest::keyClick(box, Qt::Key_Return);
+      return;
+    }
+    for (QAbstractButton* button : box->buttons())
+      if (button->text() == answer) button->click();
+  });
+  answerer.start(20);
+  if (how == u"command") {
+    s.form->actReload->trigger();
+  } else {
+    const int id = how == u"menu" ? MENU_ID_RELOAD : MENU_ID_RELOAD_NOCACHE;
+    // Handled by the window when it asks; the engine's own reload is left alone otherwise.
+    QCOMPARE(FakeEngine::ContextMenuCommand(s.client, s.own.get(), s.own->MainFrame.get(),
+                                            new FakeContextMenuParams(10, 10), id),
+             formAnswer);
+    if (!formAnswer) {
+      QCOMPARE(Calls(), QStringList());
+      return;
+    }
+  }
+  QVERIFY(QTest::qWaitFor([&] { return !formAnswer || asked > 0; }, 5000));
+  QTest::qWait(50);
+  QCOMPARE(asked, formAnswer ? 1 : 0);
+  if (formAnswer) QCOMPARE(question, QStringLiteral("Send the form again?"));
+  QCOMPARE(Calls().contains(QStringLiteral("Reload")), reloaded);
+}
+
+// A page that closes itself: the window's own closes the window as its close button would,
+// unless locked down, where the window keeps its page; a pop-up's is the engine's to close.
+void TestMainForm::pageClosingItself_data() {
+  QTest::addColumn<bool>("popup");
+  QTest::addColumn<bool>("locked");
+  QTest::addColumn<bool>("handled");
+  QTest::addColumn<bool>("windowShown");
+  QTest::newRow("window's page") << false << false << true << false;
+  QTest::newRow("window's page, locked down") << false << true << true << true;
+  QTest::newRow("pop-up's page") << true << false << false << true;
+  QTest::newRow("pop-up's page, locked down") << true << true << false << true;
+}
+void TestMainForm::pageClosingItself() {
+  QFETCH(bool, popup);
+  QFETCH(bool, locked);
+  QFETCH(bool, handled);
+  QFETCH(bool, windowShown);
+  TLockdownOptions options;
+  options.Enabled = locked;
+  FakeEngine::SetNextBrowser(FakeBrowserSetup{.id = 1});
+  TMainForm form(nullptr, options);
+  form.show();
+  CefRefPtr<CefClient> client = form.crm->Handler();
+  CefRefPtr<FakeBrowser> other = FakeEngine::MakeBrowser({.id = 2, .isPopup = true}, client);
+  CefRefPtr<CefBrowser> browser = popup ? CefRefPtr<CefBrowser>(other.get()) : form.crm->Browser();
+  QCOMPARE(client->GetLifeSpanHandler()->DoClose(browser), handled);
+  QTest::qWait(50);
+  QCOMPARE(form.isVisible(), windowShown);
+  QVERIFY(!FakeEngine::Calls().contains(QStringLiteral("CloseBrowser(true)")));
 }
 
 // A main-frame request without any sign of an answer is given up after a while and counts as

@@ -1,0 +1,57 @@
+// The window's side of forms: a form's answer is never shown again, and so the form never sent
+// again, without the user's yes (the engine's own reload sends it unasked); and a page that
+// closes itself never leaves the window without one.
+#include <cstdio>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "TMainForm.h"
+#include "components/TChromium.h"
+
+bool TMainForm::ShowsFormAnswer(CefRefPtr<CefBrowser> browser) {
+  CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
+  CefRefPtr<CefNavigationEntry> entry = host ? host->GetVisibleNavigationEntry() : nullptr;
+  return entry && entry->HasPostData();
+}
+
+bool TMainForm::AskToSendAgain() {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Quessel"), QString::fromLatin1(kSendAgainQuestion),
+                  QMessageBox::NoButton, this);
+  box.setObjectName(QStringLiteral("SendAgainQuestion"));
+  box.setInformativeText(
+      QStringLiteral("This page is the answer to a form. Showing it again sends the form again, "
+                     "which may repeat what it did (an answer handed in twice, say)."));
+  QPushButton* send = box.addButton(QStringLiteral("Send again"), QMessageBox::YesRole);
+  QPushButton* keep = box.addButton(QStringLiteral("Do not send"), QMessageBox::NoRole);
+  box.setDefaultButton(keep);
+  box.setEscapeButton(keep);
+  box.exec();
+  return box.clickedButton() == send;
+}
+
+void TMainForm::ReloadAsking(CefRefPtr<CefBrowser> browser) {
+  if (!browser) return;
+  if (!ShowsFormAnswer(browser)) {
+    browser->Reload();
+    return;
+  }
+  // Asked outside the engine's call that brought us here: the question runs a loop of its own.
+  QTimer::singleShot(0, this, [this, browser] {
+    if (AskToSendAgain()) browser->Reload();
+  });
+}
+
+void TMainForm::crmClose(QObject*, CefRefPtr<CefBrowser> browser, bool& Result) {
+  // A pop-up's page may close its own window.
+  if (!IsMainBrowserFrame(browser, nullptr)) return;
+  Result = true;
+  if (LockedDown()) {
+    std::fprintf(stderr, "Quessel: the page asked to close the window; it stays open\n");
+    std::fflush(stderr);
+    return;
+  }
+  // As the close button would: the window goes, and the program ends normally with it.
+  QTimer::singleShot(0, this, &QWidget::close);
+}
