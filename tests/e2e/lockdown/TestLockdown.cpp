@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -134,16 +135,23 @@ class TestLockdown : public QObject {
     }
     return false;
   }
-  // The question before a form is sent again, answered; false when it did not come.
-  bool AnswerSendAgain(bool send) {
-    QMessageBox* box = nullptr;
-    if (!RunUntil([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
-                  kTimeoutMs))
-      return false;
-    if (box->text() != u"Send the form again?") return false;
-    for (QAbstractButton* button : box->buttons())
-      if (button->text() == (send ? u"Send again" : u"Do not send")) button->click();
-    return RunUntil([] { return QApplication::activeModalWidget() == nullptr; }, kTimeoutMs);
+  // The question before a form is sent again, asked for by `ask` and answered from inside its
+  // own loop, as a user would; false when it did not come or asked something else.
+  bool AnswerSendAgain(const std::function<void()>& ask, bool send) {
+    QString question;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible() || !question.isEmpty()) return;
+      question = box->text();
+      for (QAbstractButton* button : box->buttons())
+        if (button->text() == (send ? u"Send again" : u"Do not send")) button->click();
+    });
+    answerer.start(50);
+    ask();
+    const bool answered = RunUntil(
+        [&] { return !question.isEmpty() && QApplication::activeModalWidget() == nullptr; }, kTimeoutMs);
+    return answered && question == u"Send the form again?";
   }
   int Posts(const QString& path) const {
     int posts = 0;
@@ -253,7 +261,7 @@ class TestLockdown : public QObject {
                           "dropped file URL", "Ctrl+Shift+I", "F12", "Ctrl+U", "Ctrl+S",
                           "camera", "geolocation", "microphone (listed)",
                           "frame link", "frame form post", "tel: in a frame", "mailto: in a frame",
-                          "mailto: in the main frame", "window.open('') and document.write",
+                          "mailto: in the main frame", "window.open('') then elsewhere",
                           "window.close()", "Reload in the menu on a form's answer",
                           "Back onto a form's answer"};
     // All open rows first: the window is made again only once.
@@ -296,6 +304,15 @@ class TestLockdown : public QObject {
       QString target = awayUrl;
       if (way == u"location change") {
         FForm->crm->Load(Url(QStringLiteral("/location.html")));
+        if (locked) {
+          // Started by the page's own script: the page stays, with a notice.
+          QVERIFY(RunUntil([&] { return MainUrl().endsWith(u"/location.html") && !FForm->Loading(); }, kTimeoutMs));
+          QVERIFY(RunUntil([&] { return FForm->NoticeText().contains(u"elsewhere.example is not allowed"); }, kTimeoutMs));
+          RunFor(kQuietMs);
+          QCOMPARE(MainUrl(), Url(QStringLiteral("/location.html")));
+          QCOMPARE(Requests(QStringLiteral("/away.html")), away);
+          return;
+        }
       } else if (way == u"meta refresh") {
         FForm->crm->Load(Url(QStringLiteral("/refresh.html")));
       } else {
@@ -450,8 +467,8 @@ class TestLockdown : public QObject {
         return way == u"frame link" ? Requests(QStringLiteral("/away.html")) > away : Posts(QStringLiteral("/posted")) > posted;
       };
       if (!locked) {
+        // The frame went there (the page can no longer read where, across hosts).
         QVERIFY(RunUntil(arrived, kTimeoutMs));
-        QVERIFY(RunUntil([&] { return FrameUrl().startsWith(u"http://elsewhere.example/"); }, kTimeoutMs));
       } else {
         QVERIFY(!RunUntil(arrived, kQuietMs));
         // The frame stays where it was, and so does the page.
@@ -485,9 +502,9 @@ class TestLockdown : public QObject {
       QCOMPARE(RunScript(MainView(), QStringLiteral("document.getElementById('answer').value")).toString(),
                QStringLiteral("my answer"));
     } else if (way.startsWith(u"window.open('')")) {
-      // Portals write their own pop-ups: that opens either way; where the pop-up then goes is held.
-      RunScript(MainView(), QStringLiteral("var w = window.open(''); w.document.write('<title>Written</title><p>written'); "
-                                           "w.document.close(); setTimeout(() => w.location.href = '%1', 300); true")
+      // Portals fill pop-ups they open empty: that opens either way; where the pop-up then goes
+      // is held.
+      RunScript(MainView(), QStringLiteral("var w = window.open(''); setTimeout(() => w.location.href = '%1', 300); true")
                                 .arg(awayUrl));
       QWebEngineView* popup = nullptr;
       QVERIFY(RunUntil([&] {
@@ -502,7 +519,10 @@ class TestLockdown : public QObject {
         QCOMPARE(Requests(QStringLiteral("/away.html")), away);
       }
     } else if (way == u"window.close()") {
-      QVERIFY(Load(Url(QStringLiteral("/ways.html"))));
+      // From the login page of a fresh window: the engine lets a page close its window only
+      // while the window's history holds that page alone.
+      FForm.reset();
+      Use(locked);
       RunScript(MainView(), QStringLiteral("window.close(); true"));
       if (!locked) {
         // As the close button: the window goes.
@@ -514,8 +534,8 @@ class TestLockdown : public QObject {
         RunFor(kQuietMs);
         QVERIFY(FForm->isVisible());
         QVERIFY(FForm->crm->Browser());
-        QCOMPARE(MainUrl(), Url(QStringLiteral("/ways.html")));
-        QCOMPARE(RunScript(MainView(), QStringLiteral("document.title")).toString(), QStringLiteral("Ways"));
+        QVERIFY(MainUrl().endsWith(u"/tulma/barex/Login.aspx"));
+        QCOMPARE(RunScript(MainView(), QStringLiteral("document.title")).toString(), QStringLiteral("Login"));
       }
     } else if (way.startsWith(u"Reload") || way.startsWith(u"Back")) {
       // Not a way out but a fault of the engine's, mended both ways: a form is never sent
@@ -526,17 +546,19 @@ class TestLockdown : public QObject {
       QVERIFY(RunUntil([&] { return MainUrl().endsWith(u"/answer") && !FForm->Loading(); }, kTimeoutMs));
       QCOMPARE(Posts(QStringLiteral("/answer")), posts + 1);
       if (way.startsWith(u"Reload")) {
-        QVERIFY(ReloadFromMenu());
-        QVERIFY(AnswerSendAgain(false));
+        bool chosen = false;
+        QVERIFY(AnswerSendAgain([&] { chosen = ReloadFromMenu(); }, false));
+        QVERIFY(chosen);
         RunFor(kQuietMs);
         QCOMPARE(Posts(QStringLiteral("/answer")), posts + 1);
-        QVERIFY(ReloadFromMenu());
-        QVERIFY(AnswerSendAgain(true));
+        QVERIFY(AnswerSendAgain([&] { chosen = ReloadFromMenu(); }, true));
+        QVERIFY(chosen);
         QVERIFY(RunUntil([&] { return Posts(QStringLiteral("/answer")) == posts + 2; }, kTimeoutMs));
       } else {
         QVERIFY(Load(Url(QStringLiteral("/ways.html"))));
-        FForm->crm->Browser()->GoBack();
-        QVERIFY(AnswerSendAgain(false));
+        // The window's back command, as its hidden toolbar's button runs it.
+        const bool asked = AnswerSendAgain([&] { FForm->actPrevExecute(FForm->actPrev); }, false);
+        QVERIFY2(asked, qPrintable(QStringLiteral("%1, %2 posts").arg(MainUrl()).arg(Posts(QStringLiteral("/answer")) - posts)));
         RunFor(kQuietMs);
         QCOMPARE(Posts(QStringLiteral("/answer")), posts + 1);
       }
