@@ -90,6 +90,8 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
     return 1;
   }
+  // The kiosk session's question: would these switches start? Nothing of the engine is needed.
+  if (switches.CheckSettings()) return 0;
   TCefStartSettings settings = QuesselStartSettings(argc, argv);
   // Locked down, no DevTools server opens, whatever the command line asks for.
   if (lockdown.Enabled) settings.remoteDebuggingPort = 0;

@@ -3,7 +3,8 @@
 #include "CefLib.h"
 
 // The program's entry routine, for every process role; returns the process exit code. A user's
-// `--version` gets the version report instead (VersionReport.h).
+// `--version` gets the version report instead (VersionReport.h); `--quessel-check-settings` only
+// the check of Quessel's own switches: exit code 0 and no output, or 1 and the one error line.
 int RunQuessel(int argc, char** argv, const char* libraryName = kCefLibraryName);
 
 // The engine's start settings as the entry routine makes them: the main arguments, the cache

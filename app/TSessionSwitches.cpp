@@ -6,9 +6,14 @@ TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
   TSessionSwitches switches;
   const QString idleReset = QLatin1String(kIdleReset);
   const QString cleanStart = QLatin1String(kCleanStart);
+  const QString checkSettings = QLatin1String(kCheckSettings);
   for (const QString& argument : arguments) {
     if (argument == cleanStart) {
       switches.FCleanStart = true;
+      continue;
+    }
+    if (argument == checkSettings) {
+      switches.FCheckSettings = true;
       continue;
     }
     if (argument != idleReset && !argument.startsWith(idleReset + u'=')) continue;

@@ -1,5 +1,5 @@
-// Quessel's own switches for machines that candidates share: the idle reset and the clean start.
-// Read from the browser process's command line, which still goes to Chromium unchanged
+// Quessel's own switches for machines that candidates share: the idle reset, the clean start, and
+// the settings check that the kiosk session asks for before it starts Quessel. Read from the browser process's command line, which still goes to Chromium unchanged
 // (Chromium ignores switches it does not know). Relies on Qt Core only.
 #pragma once
 
@@ -10,6 +10,7 @@ class TSessionSwitches {
  public:
   static constexpr const char* kIdleReset = "--quessel-idle-reset";
   static constexpr const char* kCleanStart = "--quessel-clean-start";
+  static constexpr const char* kCheckSettings = "--quessel-check-settings";
   // The longest idle time accepted: a day.
   static constexpr int kMaxIdleResetSeconds = 86400;
 
@@ -24,9 +25,12 @@ class TSessionSwitches {
   int IdleResetSeconds() const { return FIdleResetSeconds; }
   // Whether the run starts with nothing of an earlier one.
   bool CleanStart() const { return FCleanStart; }
+  // Whether the run only checks the other switches, as a start would, and then ends.
+  bool CheckSettings() const { return FCheckSettings; }
 
  private:
   int FIdleResetSeconds = 0;
   bool FCleanStart = false;
+  bool FCheckSettings = false;
   QString FError;
 };

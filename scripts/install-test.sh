@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The package as a machine gets it: builds it (or takes the .deb given), installs it with apt-get
 # (its dependencies from Debian), runs the kiosk session test on the installed session as an
-# unprivileged user with Chromium's sandbox, then purges the package and checks that none of its
-# files is left. Needs root: it installs and removes a system package.
+# unprivileged user with Chromium's sandbox (the shipped settings pass the installed Quessel's
+# check, bad ones show only the candidate's sentence, and closing Quessel's window starts a clean
+# Quessel while the session goes on), then purges the package and checks that none of its files
+# is left. Needs root: it installs and removes a system package.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 

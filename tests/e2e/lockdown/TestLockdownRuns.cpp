@@ -1,6 +1,8 @@
 // The real quessel locked down, where only a whole run shows it: DevTools asked for on the
 // command line or through the environment serves nothing (while without the switch it serves,
-// as always), and bad lock-down input ends the start with one line and exit code 1, no window.
+// as always), and bad lock-down input ends the start with one line and exit code 1, no window;
+// the settings check gives the same line.
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -120,6 +122,8 @@ class TestLockdownRuns : public PortalRunTest {
                                     << "Quessel: --quessel-allowed-hosts: 'a.example:443' is not a host name";
     QTest::newRow("host with path") << QStringList{"--quessel-lockdown", "--quessel-allowed-hosts=a.example/x"}
                                     << "Quessel: --quessel-allowed-hosts: 'a.example/x' is not a host name";
+    QTest::newRow("host starting with a hyphen") << QStringList{"--quessel-lockdown", "--quessel-allowed-hosts=-a.example"}
+                                                 << "Quessel: --quessel-allowed-hosts: '-a.example' is not a valid host name";
   }
   void badInputEndsTheStart() {
     QFETCH(QStringList, arguments);
@@ -138,6 +142,19 @@ class TestLockdownRuns : public PortalRunTest {
     QVERIFY(windowsOf(*FRun).isEmpty());
     // Nothing of the engine ran: no cache folder was made.
     QVERIFY(!QFileInfo::exists(FRun->folder() + QStringLiteral("/cache")));
+
+    // The kiosk session's check refuses the same switches with the same line, without a display.
+    QProcess check;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    check.setProcessEnvironment(environment);
+    check.setWorkingDirectory(FRun->folder());
+    check.start(E2e::programPath(), QStringList{QStringLiteral("--quessel-check-settings")} + arguments);
+    QVERIFY(check.waitForFinished(15000));
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(check.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(check.readAllStandardError()).trimmed(), lines.first());
+    QVERIFY(check.readAllStandardOutput().isEmpty());
   }
 };
 

@@ -1,11 +1,14 @@
 // The kiosk session script as a display manager runs it, on an empty X server of its own and as
-// an unprivileged user: it refuses bad settings with one clear line and exit code 1; it brings up
-// a maximized Quessel on the login page under its own window manager with the screen saver off,
-// starts Quessel again at once when it is killed and with a pause when that repeats, and ends
-// when the window is closed, leaving no process behind. The first start of a session is clean,
-// a start after a crash is not, and the idle reset reaches Quessel from the settings file. With
-// a stand-in program: the log is rotated while it runs, and start failures are tried again three
-// times before a message on the screen waits for a key.
+// an unprivileged user: without a home, working folder or display it ends with one clear line and
+// exit code 1; settings that are not valid (Quessel's own switches judged by Quessel's check) show
+// the candidate one plain sentence, the reason going to the log only, and start nothing. It brings
+// up a maximized Quessel on the login page under its own window manager with the screen saver off,
+// starts Quessel again at once when it is killed and with a pause when that repeats, starts a
+// clean one when the window is closed, and ends on SIGTERM, leaving no process behind. The first
+// start of a session is clean, a start after a crash is not, and the idle reset reaches Quessel
+// from the settings file. With a stand-in program: the log is rotated while it runs, start
+// failures are tried again three times before the sentence on the screen waits for a key, and
+// settings put right meanwhile are read again after the key.
 //
 // By default it runs the session script made in the build, from a copy beside a copy of the
 // program. With QUESSEL_SESSION_UNDER_TEST naming an installed script (the package's install
@@ -34,14 +37,17 @@ namespace {
 const QString kLoginPath = QStringLiteral("/tulma/barex/Login.aspx");
 const QString kUser = QStringLiteral("quessel-kiosk");
 const QString kInstalledConfig = QStringLiteral("/etc/quessel/session.conf");
+const QString kCandidateMessage = QStringLiteral("This computer cannot show the exam right now. Please ask a supervisor.");
 constexpr int kStartMs = 45000;
 
-// The browser processes (not Chromium's sub-processes) of a run.
+// The browser processes (not Chromium's sub-processes, nor the session's settings checks) of a
+// run.
 QList<qint64> browsers(const QuesselRun& run) {
   QList<qint64> found;
   for (const ProcessInfo& process : run.processes())
     if (QFileInfo(process.executable).fileName() == u"quessel" &&
-        process.arguments.filter(QStringLiteral("--type=")).isEmpty())
+        process.arguments.filter(QStringLiteral("--type=")).isEmpty() &&
+        !process.arguments.contains(u"--quessel-check-settings"))
       found << process.pid;
   return found;
 }
@@ -79,6 +85,7 @@ class TestSession : public QObject {
 
   E2e::RunFolder FStandInFolder{QStringLiteral("session-standin")};
   QString FStandInSession;  // the script beside a stand-in for the program
+  QString FStandInConfig;   // its settings file
 
   QString home() const { return E2e::isRoot() ? FUser.home() : qEnvironmentVariable("HOME"); }
 
@@ -174,6 +181,37 @@ class TestSession : public QObject {
     return false;
   }
 
+  // The session's message on the screen (pid 0: none), from its process: its text is the last
+  // argument.
+  static ProcessInfo messageOf(const QuesselRun& run) {
+    for (const ProcessInfo& process : run.processes())
+      if (QFileInfo(process.executable).fileName() == u"xmessage") return process;
+    return {};
+  }
+
+  // Presses a key in the session's message window, as a candidate would.
+  static bool pressKey(const QString& display, xcb_window_t window) {
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window),
+                                              QStringLiteral("key"), QStringLiteral("space")});
+    return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+  }
+
+  static xcb_window_t waitForMessageWindow(X11Session& x) {
+    xcb_window_t message = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+          for (xcb_window_t window : x.clientWindows())
+            if (x.title(window) == u"xmessage") message = window;
+          return message != 0;
+        },
+        30000);
+    return message;
+  }
+
   static QStringList callsOf(const QuesselRun& run) {
     return QString::fromUtf8(readFile(run.folder() + QStringLiteral("/calls"))).split(u'\n', Qt::SkipEmptyParts);
   }
@@ -209,18 +247,21 @@ class TestSession : public QObject {
     }
     QVERIFY2(QFileInfo(FSession).isExecutable(), qPrintable(FSession));
 
-    // The build's script beside a stand-in that records its arguments and, as STANDIN says,
-    // fails to start, or writes 3 MB of output and waits.
+    // The build's script beside a stand-in that passes every settings check, records the
+    // arguments of its starts and, as STANDIN says, fails to start, writes 3 MB of output and
+    // waits, or just waits.
     if (qEnvironmentVariableIsEmpty("QUESSEL_SESSION_UNDER_TEST")) {
       const QString folder = FStandInFolder.path() + QStringLiteral("/program");
       QVERIFY(QDir().mkpath(folder));
       for (const QString& name : {QStringLiteral("quessel-session"), QStringLiteral("openbox-rc.xml")})
         QVERIFY(QFile::copy(QFileInfo(FSession).absolutePath() + u'/' + name, folder + u'/' + name));
       QVERIFY(writeFile(folder + QStringLiteral("/quessel"), R"(#!/bin/bash
+[[ $1 == --quessel-check-settings ]] && exit 0
 printf '%s\n' "$*" >>"$STANDIN_CALLS"
 case $STANDIN in
-  fail) echo "stand-in: cannot start"; exit 1 ;;
+  fail) echo "stand-in: cannot start at portal.example/tulma/barex/Login.aspx"; exit 1 ;;
   chatty) for i in $(seq 3000); do printf 'line %04d %01000d\n' "$i" 0; done; exec sleep 600 ;;
+  wait) exec sleep 600 ;;
 esac
 )"));
       QVERIFY(QFile::setPermissions(folder + QStringLiteral("/quessel"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -228,64 +269,38 @@ esac
       QVERIFY(QFile::setPermissions(folder + QStringLiteral("/quessel-session"), QFile::permissions(FSession)));
       if (E2e::isRoot()) QVERIFY2(FUser.take(FStandInFolder.path()), qPrintable(FUser.errorString()));
       FStandInSession = folder + QStringLiteral("/quessel-session");
+      FStandInConfig = folder + QStringLiteral("/session.conf");
     }
     FConfigExisted = QFile::exists(FConfig);
     FConfigBefore = readFile(FConfig);
   }
 
   void cleanup() {
+    if (!FStandInConfig.isEmpty()) QFile::remove(FStandInConfig);
     if (FConfigExisted)
       writeFile(FConfig, FConfigBefore);
     else
       QFile::remove(FConfig);
   }
 
-  void badSettingsEndTheSession_data() {
+  // What the session cannot run without: one line and exit code 1, so that a display manager
+  // shows its greeter again.
+  void badSurroundingsEndTheSession_data() {
     QTest::addColumn<QString>("variable");  // set to `value`; an empty value unsets it
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QByteArray>("settings");  // the settings file, when not empty
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("home missing") << "HOME" << "/nonexistent/home" << QByteArray()
-                                  << "the home folder '/nonexistent/home' does not exist";
+    QTest::newRow("home missing") << "HOME" << "/nonexistent/home" << "the home folder '/nonexistent/home' does not exist";
     QTest::newRow("working folder cannot be made")
-        << "XDG_STATE_HOME" << "/proc/quessel" << QByteArray() << "cannot create the working folder /proc/quessel/quessel";
+        << "XDG_STATE_HOME" << "/proc/quessel" << "cannot create the working folder /proc/quessel/quessel";
     QTest::newRow("working folder unreadable")
-        << "XDG_STATE_HOME" << "@locked" << QByteArray() << "is not a folder this user can read and write";
-    QTest::newRow("no display") << "DISPLAY" << "" << QByteArray() << "no X display (DISPLAY is not set)";
-    QTest::newRow("display gone") << "DISPLAY" << ":4093" << QByteArray() << "no X display answers at DISPLAY=:4093";
-    QTest::newRow("host rules without a target")
-        << "QUESSEL_HOST_RULES" << "MAP portal.example" << QByteArray() << "the host rules 'MAP portal.example' are not valid";
-    QTest::newRow("host rules with a command")
-        << "QUESSEL_HOST_RULES" << "MAP portal.example 127.0.0.1:1; touch /tmp/quessel-owned" << QByteArray()
-        << "are not valid";
-    QTest::newRow("settings file with a foreign line")
-        << "QUESSEL_HOST_RULES" << "" << QByteArray("# kiosk\nhost-resolver-rules = MAP a b\n$(touch /tmp/quessel-owned)\n")
-        << "session.conf:3: not a setting of this session: $(touch /tmp/quessel-owned)";
-    QTest::newRow("idle reset as text")
-        << "QUESSEL_HOST_RULES" << "" << QByteArray("idle-reset = soon\n")
-        << "the idle reset 'soon' is not valid";
-    QTest::newRow("idle reset zero")
-        << "QUESSEL_HOST_RULES" << "" << QByteArray("idle-reset = 0\n") << "the idle reset '0' is not valid";
-    QTest::newRow("settings file with bad host rules")
-        << "QUESSEL_HOST_RULES" << "" << QByteArray("host-resolver-rules = EXCLUDE\n")
-        << "the host rules 'EXCLUDE' are not valid";
-    QTest::newRow("lockdown neither yes nor no")
-        << "QUESSEL_HOST_RULES" << "" << QByteArray("lockdown = maybe\n") << "lockdown 'maybe' is not valid";
-    QTest::newRow("allowed host with a scheme")
-        << "QUESSEL_HOST_RULES" << "" << QByteArray("lockdown = yes\nallowed-hosts = https://a.example\n")
-        << "allowed-hosts 'https://a.example' is not valid";
-    QTest::newRow("allowed hosts with an empty one")
-        << "QUESSEL_HOST_RULES" << "" << QByteArray("allowed-hosts = a.example,\n")
-        << "allowed-hosts 'a.example,' is not valid";
-    QTest::newRow("unknown permission")
-        << "QUESSEL_HOST_RULES" << "" << QByteArray("allowed-permissions = camera, telepathy\n")
-        << "allowed-permissions 'camera, telepathy' is not valid";
+        << "XDG_STATE_HOME" << "@locked" << "is not a folder this user can read and write";
+    QTest::newRow("no display") << "DISPLAY" << "" << "no X display (DISPLAY is not set)";
+    QTest::newRow("display gone") << "DISPLAY" << ":4093" << "no X display answers at DISPLAY=:4093";
   }
-  void badSettingsEndTheSession() {
+  void badSurroundingsEndTheSession() {
     QFETCH(QString, variable);
     QFETCH(QString, value);
-    QFETCH(QByteArray, settings);
     QFETCH(QString, message);
 
     PrivateDisplay display;
@@ -305,8 +320,6 @@ esac
       environment.remove(variable);
     else
       environment.insert(variable, value);
-    if (!settings.isEmpty()) QVERIFY2(writeFile(FConfig, settings), qPrintable(FConfig));
-    QFile::remove(QStringLiteral("/tmp/quessel-owned"));
 
     QVERIFY(start(run, environment, homeFolder));
     QVERIFY2(run.waitForExit(15000), qPrintable(run.output()));
@@ -315,15 +328,122 @@ esac
     QVERIFY2(run.exitCode() == 1, qPrintable(output));
     QVERIFY2(output.contains(message), qPrintable(output));
     QVERIFY2(!output.contains(u"Quessel started"), qPrintable(output));
-    QVERIFY(!QFile::exists(QStringLiteral("/tmp/quessel-owned")));
     // Once the working folder is there, the log says it too.
     if (QFile::exists(run.folder() + QStringLiteral("/state/quessel")))
       QVERIFY2(logOf(run).contains(message), qPrintable(logOf(run)));
   }
 
-  // One session from start to end: up, killed twice, closed.
-  void kioskSessionRestartsQuesselUntilItIsClosed() {
-    QVERIFY2(writeFile(FConfig, "# kiosk\nidle-reset = 600\n"), qPrintable(FConfig));
+  // Settings that are not valid: the candidate sees one plain sentence, never the log, and the
+  // log says what is wrong; no Quessel starts and nothing is tried again until a key or a click.
+  void badSettingsShowOneSentenceAndWait_data() {
+    QTest::addColumn<QString>("hostRules");  // QUESSEL_HOST_RULES; empty: unset
+    QTest::addColumn<QByteArray>("settings");  // the settings file, when not empty
+    QTest::addColumn<QString>("message");  // in the log
+
+    QTest::newRow("host rules without a target")
+        << "MAP portal.example" << QByteArray() << "the host rules 'MAP portal.example' are not valid";
+    QTest::newRow("host rules with a command")
+        << "MAP portal.example 127.0.0.1:1; touch /tmp/quessel-owned" << QByteArray() << "are not valid";
+    QTest::newRow("settings file with a foreign line")
+        << "" << QByteArray("# kiosk\nhost-resolver-rules = MAP a b\n$(touch /tmp/quessel-owned)\n")
+        << "session.conf:3: not a setting of this session: $(touch /tmp/quessel-owned)";
+    QTest::newRow("a setting given twice")
+        << "" << QByteArray("lockdown = yes\nidle-reset = 300\nlockdown = no\n")
+        << "session.conf:3: lockdown is set a second time (first on line 1)";
+    QTest::newRow("settings file with bad host rules")
+        << "" << QByteArray("host-resolver-rules = EXCLUDE\n") << "the host rules 'EXCLUDE' are not valid";
+    QTest::newRow("lockdown neither yes nor no") << "" << QByteArray("lockdown = maybe\n") << "lockdown 'maybe' is not valid";
+    const QString idleReset = QStringLiteral(": expected the idle time as a whole number of seconds from 1 to 86400");
+    QTest::newRow("idle reset as text")
+        << "" << QByteArray("idle-reset = soon\n") << "Quessel: --quessel-idle-reset=soon" + idleReset;
+    QTest::newRow("idle reset zero") << "" << QByteArray("idle-reset = 0\n") << "Quessel: --quessel-idle-reset=0" + idleReset;
+    QTest::newRow("allowed host with a scheme")
+        << "" << QByteArray("lockdown = yes\nallowed-hosts = https://a.example\n")
+        << "Quessel: --quessel-allowed-hosts: 'https://a.example' is not a host name";
+    QTest::newRow("allowed hosts with an empty one")
+        << "" << QByteArray("allowed-hosts = a.example,\n") << "Quessel: --quessel-allowed-hosts: an empty host";
+    QTest::newRow("allowed host starting with a hyphen")
+        << "" << QByteArray("allowed-hosts = -a.example\n")
+        << "Quessel: --quessel-allowed-hosts: '-a.example' is not a valid host name";
+    QTest::newRow("unknown permission")
+        << "" << QByteArray("allowed-permissions = camera, telepathy\n")
+        << "Quessel: --quessel-allowed-permissions: unknown permission 'telepathy'";
+    QTest::newRow("upload folder missing")
+        << "" << QByteArray("upload-folder = /nonexistent/uploads\n")
+        << "Quessel: --quessel-upload-folder: the folder '/nonexistent/uploads' does not exist";
+    QTest::newRow("download limit not a size")
+        << "" << QByteArray("download-limit = lots\n") << "Quessel: --quessel-download-limit: 'lots' is not a size";
+  }
+  void badSettingsShowOneSentenceAndWait() {
+    QFETCH(QString, hostRules);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, message);
+
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-settings"));
+    QProcessEnvironment environment = this->environment(run, display.name());
+    if (hostRules.isEmpty())
+      environment.remove(QStringLiteral("QUESSEL_HOST_RULES"));
+    else
+      environment.insert(QStringLiteral("QUESSEL_HOST_RULES"), hostRules);
+    if (!settings.isEmpty()) QVERIFY2(writeFile(FConfig, settings), qPrintable(FConfig));
+    QFile::remove(QStringLiteral("/tmp/quessel-owned"));
+    QVERIFY(start(run, environment, home()));
+
+    QVERIFY2(QTest::qWaitFor([&] { return messageOf(run).pid != 0; }, 30000), qPrintable(run.output() + listing(run)));
+    QCOMPARE(messageOf(run).arguments.last(), kCandidateMessage);
+    QVERIFY2(logOf(run).contains(message), qPrintable(logOf(run)));
+    // It waits: the settings were judged once, and no Quessel started.
+    QTest::qWait(2000);
+    QVERIFY2(run.isRunning(), qPrintable(logOf(run)));
+    QCOMPARE(logOf(run).count(u"the settings are not valid: waiting for a click or a key"), 1);
+    QVERIFY2(!logOf(run).contains(u"Quessel started") && browsers(run).isEmpty(), qPrintable(logOf(run)));
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/quessel-owned")));
+
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  }
+
+  // Settings put right while the sentence shows: the key reads them again, and Quessel starts.
+  void settingsAreReadAgainAfterTheKey() {
+    if (FStandInSession.isEmpty()) QSKIP("the installed script runs the installed program");
+    QVERIFY2(writeFile(FStandInConfig, "idle-reset = 300\nidle-reset = 600\n"), qPrintable(FStandInConfig));
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-settings-fixed"));
+    QVERIFY(startStandIn(run, QStringLiteral("wait"), display.name()));
+    qputenv("DISPLAY", display.name().toLocal8Bit());
+    X11Session x;
+    QVERIFY(x.isConnected());
+    const xcb_window_t message = waitForMessageWindow(x);
+    QVERIFY2(message, qPrintable(logOf(run)));
+    QVERIFY2(logOf(run).contains(u"session.conf:2: idle-reset is set a second time (first on line 1)"), qPrintable(logOf(run)));
+    QVERIFY(callsOf(run).isEmpty());
+
+    QVERIFY(writeFile(FStandInConfig, "idle-reset = 600\n"));
+    QVERIFY(pressKey(display.name(), message));
+    QVERIFY2(QTest::qWaitFor([&] { return callsOf(run).size() == 1; }, 10000), qPrintable(logOf(run)));
+    QVERIFY2(callsOf(run).first().contains(u"--quessel-clean-start") && callsOf(run).first().contains(u"--quessel-idle-reset=600"),
+             qPrintable(callsOf(run).first()));
+
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  }
+
+  // One session from start to end on the shipped settings with an idle reset: up, killed twice,
+  // closed and started clean, ended.
+  void kioskSessionKeepsQuesselRunning() {
+    QByteArray settings = qEnvironmentVariableIsEmpty("QUESSEL_SESSION_UNDER_TEST")
+                              ? readFile(QStringLiteral(QUESSEL_SHIPPED_SESSION_CONFIG))
+                              : FConfigBefore;
+    QVERIFY(settings.contains("\nidle-reset =\n"));
+    settings.replace("\nidle-reset =\n", "\nidle-reset = 600\n");
+    QVERIFY2(writeFile(FConfig, settings), qPrintable(FConfig));
     PrivateDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
     QuesselRun run(QStringLiteral("session"));
@@ -359,7 +479,8 @@ esac
     QVERIFY2(screenSaver.contains(u"prefer blanking: no") && screenSaver.contains(u"timeout: 0 "), qPrintable(screenSaver));
     // The session's first start is clean; the idle reset comes from the settings file.
     QStringList arguments = argumentsOf(run, browser);
-    QVERIFY2(arguments.contains(u"--quessel-clean-start") && arguments.contains(u"--quessel-idle-reset=600"),
+    QVERIFY2(arguments.contains(u"--quessel-clean-start") && arguments.contains(u"--quessel-idle-reset=600") &&
+                 arguments.contains(u"--quessel-download-limit=1G"),
              qPrintable(arguments.join(u' ')));
 
     // Killed: started again at once, with its window.
@@ -388,16 +509,32 @@ esac
     browser = next;
     QVERIFY2(waitForWindow(x, browser, &problem), qPrintable(problem + u'\n' + logOf(run)));
 
-    // Closed as a user closes it: the session ends, and everything it started with it.
+    // Closed as a candidate closes it: a clean Quessel for the next one, without a pause, and the
+    // session goes on.
     xcb_window_t window = 0;
     for (xcb_window_t candidate : x.clientWindows())
       if (x.pid(candidate) == browser) window = candidate;
+    const int loginsBeforeClose = FPortal.requestsFor(kLoginPath).size();
     x.requestClose(window);
-    QVERIFY2(run.waitForExit(15000), qPrintable(logOf(run) + listing(run)));
+    next = waitForBrowser(run, browser, kStartMs);
+    QVERIFY2(next, qPrintable(logOf(run) + listing(run)));
+    QVERIFY(run.isRunning());
+    QVERIFY2(logOf(run).contains(u"Quessel was closed; starting it clean for the next candidate"), qPrintable(logOf(run)));
+    browser = next;
+    QVERIFY2(waitForWindow(x, browser, &problem), qPrintable(problem + u'\n' + logOf(run)));
+    QVERIFY(QTest::qWaitFor([&] { return FPortal.requestsFor(kLoginPath).size() > loginsBeforeClose; }, kStartMs));
+    arguments = argumentsOf(run, browser);
+    QVERIFY2(arguments.contains(u"--quessel-clean-start") && arguments.contains(u"--quessel-idle-reset=600") &&
+                 arguments.contains(u"--quessel-lockdown"),
+             qPrintable(arguments.join(u' ')));
+
+    // Only the display manager ends the session, and everything it started with it.
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run) + listing(run)));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 0);
     QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
-    QVERIFY2(logOf(run).contains(u"session ends (Quessel was closed)"), qPrintable(logOf(run)));
+    QVERIFY2(logOf(run).contains(u"session ends (signal TERM)"), qPrintable(logOf(run)));
     QVERIFY(QTest::qWaitFor([&] { return x.clientWindows().isEmpty(); }, 5000));
   }
 
@@ -426,8 +563,9 @@ esac
     QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
   }
 
-  // A Quessel that cannot start: three more tries, then a message with the log's end that
-  // waits for a key; then the next try. Every one of them is a clean start.
+  // A Quessel that cannot start: three more tries, then the candidate's one sentence (not the
+  // log, which names addresses) that waits for a key; then the next try. Every one of them is a
+  // clean start.
   void startFailuresWaitForAKeyAfterThreeRetries() {
     if (FStandInSession.isEmpty()) QSKIP("the installed script runs the installed program");
     PrivateDisplay display;
@@ -438,15 +576,10 @@ esac
     X11Session x;
     QVERIFY(x.isConnected());
 
-    xcb_window_t message = 0;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                   for (xcb_window_t window : x.clientWindows())
-                     if (x.title(window) == u"xmessage") message = window;
-                   return message != 0;
-                 },
-                 30000),
-             qPrintable(logOf(run)));
+    const xcb_window_t message = waitForMessageWindow(x);
+    QVERIFY2(message, qPrintable(logOf(run)));
+    QCOMPARE(messageOf(run).arguments.last(), kCandidateMessage);
+    QVERIFY2(logOf(run).contains(u"stand-in: cannot start at portal.example/"), qPrintable(logOf(run)));
     QCOMPARE(callsOf(run).size(), 4);
     for (const QString& call : callsOf(run)) QVERIFY2(call.contains(u"--quessel-clean-start"), qPrintable(call));
     QVERIFY2(logOf(run).contains(u"it could not start 4 times in a row: waiting for a click or a key"), qPrintable(logOf(run)));
@@ -454,13 +587,7 @@ esac
     QTest::qWait(3000);
     QCOMPARE(callsOf(run).size(), 4);
 
-    QProcess xdotool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(message),
-                                              QStringLiteral("key"), QStringLiteral("space")});
-    QVERIFY(xdotool.waitForFinished(10000));
+    QVERIFY(pressKey(display.name(), message));
     QVERIFY2(QTest::qWaitFor([&] { return callsOf(run).size() >= 5; }, 10000), qPrintable(logOf(run)));
 
     QVERIFY2(endSession(run), qPrintable(listing(run)));

@@ -2,7 +2,8 @@
 // exit code, an engine that does not start or a missing display end with a message and exit
 // code 1, and the engine is shut down only when it started. The engine state is per process,
 // so each case runs the entry routine in a child copy of this executable. The engine starts with
-// the build's DevTools port. Quessel's own switches are checked before the engine is touched.
+// the build's DevTools port. Quessel's own switches are checked before the engine is touched, and
+// the kiosk session's settings check ends there.
 #include <cstdio>
 #include <cstring>
 
@@ -212,6 +213,56 @@ class TestStartup : public QObject {
     if (devToolsPort >= 0) QCOMPARE(lines.value(1), QStringLiteral("DevTools port %1").arg(devToolsPort));
     // One line, and only that one.
     QCOMPARE(err, message);
+  }
+
+  // The kiosk session's check: the switches read as a start reads them, then the end, without a
+  // display and before the engine is asked anything; the one error line of a start, or nothing.
+  void checkSettings_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QString check = QStringLiteral("--quessel-check-settings");
+    QTest::newRow("the shipped kiosk settings")
+        << QStringList{check, "--quessel-clean-start", "--quessel-lockdown", "--quessel-download-limit=1G"} << 0 << "";
+    QTest::newRow("every setting")
+        << QStringList{"--host-resolver-rules=MAP a b", "--quessel-idle-reset=300", "--quessel-lockdown",
+                       "--quessel-allowed-hosts=a.example, *.b.example", "--quessel-allowed-permissions=camera, clipboard",
+                       "--quessel-upload-folder=/", "--quessel-download-limit=512m", check}
+        << 0 << "";
+    QTest::newRow("host starting with a hyphen")
+        << QStringList{check, "--quessel-lockdown", "--quessel-allowed-hosts=-a.example"} << 1
+        << "Quessel: --quessel-allowed-hosts: '-a.example' is not a valid host name";
+    QTest::newRow("idle reset zero") << QStringList{"--quessel-idle-reset=0", check} << 1
+        << "Quessel: --quessel-idle-reset=0: expected the idle time as a whole number of seconds from 1 to 86400";
+    QTest::newRow("unknown permission")
+        << QStringList{check, "--quessel-allowed-permissions=telepathy"} << 1
+        << "Quessel: --quessel-allowed-permissions: unknown permission 'telepathy' (known: camera, microphone, "
+           "geolocation, notifications, screen-capture, pointer-lock, clipboard, local-fonts)";
+    QTest::newRow("upload folder missing") << QStringList{check, "--quessel-upload-folder=/nonexistent/uploads"} << 1
+        << "Quessel: --quessel-upload-folder: the folder '/nonexistent/uploads' does not exist";
+    QTest::newRow("download limit in terabytes") << QStringList{check, "--quessel-download-limit=1T"} << 1
+        << "Quessel: --quessel-download-limit: '1T' is not a size: expected a whole number of bytes above 0, or of "
+           "KiB, MiB or GiB with K, M or G after it";
+  }
+  void checkSettings() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QString::fromLatin1(kCaseSwitch) + QStringLiteral("-1,1")} + arguments);
+    QVERIFY(child.waitForFinished(30000));
+    // Only the case's own line of engine calls, and that one empty.
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), exitCode);
+    QCOMPARE(out, QStringLiteral("\n"));
+    QCOMPARE(err, message.isEmpty() ? QString() : message + u'\n');
   }
 };
 
