@@ -4,6 +4,7 @@
 #include <QWebEnginePage>
 
 class QWebEngineCertificateError;
+class QWebEngineFileSystemAccessRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
 class EngineBrowserLink;
@@ -36,6 +37,9 @@ class EnginePage : public QWebEnginePage {
                         const QString& defaultValue, QString* result) override;
   // Every navigation asks the client first; it may cancel it.
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+  // The client's dialog handler answers, or leaves the engine's own dialog.
+  QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                          const QStringList& acceptedMimeTypes) override;
 
  private:
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
@@ -46,6 +50,8 @@ class EnginePage : public QWebEnginePage {
   void OnCertificateError(const QWebEngineCertificateError& error);
   void OnRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
   void OnFeaturePermissionRequested(const QUrl& origin, Feature feature);
+  // Asked as a permission; unanswered, Qt's default stands (nothing granted).
+  void OnFileSystemAccessRequested(QWebEngineFileSystemAccessRequest request);
 
   EngineBrowserLink& FBrowser;
   uint64_t FPromptId = 0;
