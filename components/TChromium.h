@@ -87,6 +87,12 @@ class TChromium : public TCefHostWidget {
   void beforeResourceLoad(QObject* Sender, CefRefPtr<CefBrowser> browser,
                           CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                           bool& Result);
+  // A page wants files chosen; Result true when the handler answers through callback, false
+  // leaves the engine's own dialog.
+  void fileDialog(QObject* Sender, CefRefPtr<CefBrowser> browser, cef_file_dialog_mode_t mode,
+                  const CefString& title, const CefString& defaultFilePath,
+                  const std::vector<CefString>& acceptFilters,
+                  CefRefPtr<CefFileDialogCallback> callback, bool& Result);
   void beforeContextMenu(QObject* Sender, CefRefPtr<CefBrowser> browser,
                          CefRefPtr<CefFrame> frame, CefRefPtr<CefContextMenuParams> params,
                          CefRefPtr<CefMenuModel> model);

@@ -49,6 +49,10 @@ CefRefPtr<CefPermissionHandler> TChromiumClient::GetPermissionHandler() {
   return IsConnected() ? this : nullptr;
 }
 
+CefRefPtr<CefDialogHandler> TChromiumClient::GetDialogHandler() {
+  return IsConnected() ? this : nullptr;
+}
+
 // Every callback below re-reads the link: an engine that kept a sub-handler from before the
 // disconnection must still not reach the window.
 
@@ -200,5 +204,17 @@ bool TChromiumClient::OnShowPermissionPrompt(CefRefPtr<CefBrowser> browser, uint
   bool Result = false;
   emit view->permissionPrompt(view, browser, prompt_id, requesting_origin, requested_permissions,
                               callback, Result);
+  return Result;
+}
+
+bool TChromiumClient::OnFileDialog(CefRefPtr<CefBrowser> browser, cef_file_dialog_mode_t mode,
+                                   const CefString& title, const CefString& default_file_path,
+                                   const std::vector<CefString>& accept_filters,
+                                   CefRefPtr<CefFileDialogCallback> callback) {
+  TChromium* view = View();
+  if (!view) return false;
+  bool Result = false;
+  emit view->fileDialog(view, browser, mode, title, default_file_path, accept_filters, callback,
+                        Result);
   return Result;
 }

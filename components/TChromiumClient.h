@@ -16,7 +16,8 @@ class TChromiumClient : public CefClient,
                         public CefDownloadHandler,
                         public CefRequestHandler,
                         public CefContextMenuHandler,
-                        public CefPermissionHandler {
+                        public CefPermissionHandler,
+                        public CefDialogHandler {
  public:
   // Its existence keeps the work pump running.
   explicit TChromiumClient(TChromium* view);
@@ -33,6 +34,7 @@ class TChromiumClient : public CefClient,
   CefRefPtr<CefLoadHandler> GetLoadHandler() override;
   CefRefPtr<CefRequestHandler> GetRequestHandler() override;
   CefRefPtr<CefPermissionHandler> GetPermissionHandler() override;
+  CefRefPtr<CefDialogHandler> GetDialogHandler() override;
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override;
 
@@ -82,6 +84,11 @@ class TChromiumClient : public CefClient,
   bool OnShowPermissionPrompt(CefRefPtr<CefBrowser> browser, uint64_t prompt_id,
                               const CefString& requesting_origin, uint32_t requested_permissions,
                               CefRefPtr<CefPermissionPromptCallback> callback) override;
+
+  bool OnFileDialog(CefRefPtr<CefBrowser> browser, cef_file_dialog_mode_t mode,
+                    const CefString& title, const CefString& default_file_path,
+                    const std::vector<CefString>& accept_filters,
+                    CefRefPtr<CefFileDialogCallback> callback) override;
 
  private:
   // The connected view, or none when called off the main thread or after Disconnect.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cef_context_menu_handler.h"
+#include "cef_dialog_handler.h"
 #include "cef_display_handler.h"
 #include "cef_download_handler.h"
 #include "cef_life_span_handler.h"
@@ -12,6 +13,7 @@
 class CefClient : public virtual CefBaseRefCounted {
  public:
   virtual CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() { return nullptr; }
+  virtual CefRefPtr<CefDialogHandler> GetDialogHandler() { return nullptr; }
   virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
   virtual CefRefPtr<CefDownloadHandler> GetDownloadHandler() { return nullptr; }
   virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }

@@ -255,6 +255,8 @@ enum cef_permission_request_types_t : uint32_t {
   CEF_PERMISSION_TYPE_POINTER_LOCK = 1u << 5,
   CEF_PERMISSION_TYPE_CLIPBOARD = 1u << 6,
   CEF_PERMISSION_TYPE_LOCAL_FONTS = 1u << 7,
+  // Reading or writing a file or folder of the disk that the page holds a handle of.
+  CEF_PERMISSION_TYPE_FILE_SYSTEM = 1u << 8,
 };
 
 enum cef_permission_request_result_t {

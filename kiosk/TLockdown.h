@@ -29,6 +29,8 @@ class TLockdown {
   static bool KeepsMenuCommand(int commandId);
   // The asked permissions (cef_permission_request_types_t bits) are all listed.
   bool Grants(uint32_t permissions) const;
+  // The one folder whose files pages may be given; empty when pages get none.
+  QString UploadFolder() const { return FOptions.UploadFolder; }
   // A new file's path inside the downloads folder for the page's suggested name: a plain name
   // without path, leading dots or control characters, not yet taken. Empty when the folder
   // cannot be made.

@@ -107,6 +107,10 @@ class TMainForm : public QMainWindow {
   void crmPermissionPrompt(QObject* Sender, CefRefPtr<CefBrowser> browser, uint64_t promptId,
                            const CefString& requestingOrigin, uint32_t requestedPermissions,
                            CefRefPtr<CefPermissionPromptCallback> callback, bool& Result);
+  void crmFileDialog(QObject* Sender, CefRefPtr<CefBrowser> browser, cef_file_dialog_mode_t mode,
+                     const CefString& title, const CefString& defaultFilePath,
+                     const std::vector<CefString>& acceptFilters,
+                     CefRefPtr<CefFileDialogCallback> callback, bool& Result);
   void crmBeforeResourceLoad(QObject* Sender, CefRefPtr<CefBrowser> browser,
                              CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                              bool& Result);
@@ -208,6 +212,8 @@ class TMainForm : public QMainWindow {
   // The notice for a refused address: its host, or its scheme for a desktop handler's.
   static QString RefusalNotice(const QString& url);
   static constexpr const char* kSendAgainQuestion = "Send the form again?";
+  // Says on stderr and to the candidate that the page of browser may not choose files.
+  void RefuseFileDialog(CefRefPtr<CefBrowser> browser, const char* why, const QString& notice);
 
   bool FLoading = false;
   std::unique_ptr<TLockdown> FLockdown;

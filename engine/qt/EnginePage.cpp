@@ -5,12 +5,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineCertificateError>
+#include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineHistory>
 
 #include "EngineBrowserLink.h"
 #include "EngineCertificateCallback.h"
+#include "EngineFileDialogCallback.h"
 #include "EngineLog.h"
 #include "EnginePermissionCallback.h"
 #include "EngineOwner.h"
@@ -39,6 +41,8 @@ QT_WARNING_DISABLE_DEPRECATED
   connect(this, &QWebEnginePage::featurePermissionRequested, this,
           &EnginePage::OnFeaturePermissionRequested);
 QT_WARNING_POP
+  connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+          &EnginePage::OnFileSystemAccessRequested);
   // The values the page's documents held go with it.
   connect(this, &QObject::destroyed,
           [bridge = &browser.Owner().Bridge(), page = static_cast<const void*>(this)] { bridge->ForgetPage(page); });
@@ -250,6 +254,35 @@ bool EnginePage::ClientAllowsNavigation(const QUrl& url, NavigationType type, bo
                                   request, userGesture, type == NavigationTypeRedirect);
 }
 
+QStringList EnginePage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                                    const QStringList& acceptedMimeTypes) {
+  CefRefPtr<CefClient> client = FBrowser.IsClosed() ? nullptr : FBrowser.Client();
+  CefRefPtr<CefDialogHandler> handler = client ? client->GetDialogHandler() : nullptr;
+  if (!handler) return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+  cef_file_dialog_mode_t wanted = FILE_DIALOG_OPEN;
+  switch (mode) {
+    case FileSelectOpen: wanted = FILE_DIALOG_OPEN; break;
+    case FileSelectOpenMultiple: wanted = FILE_DIALOG_OPEN_MULTIPLE; break;
+    case FileSelectUploadFolder: wanted = FILE_DIALOG_OPEN_FOLDER; break;
+    case FileSelectSave: wanted = FILE_DIALOG_SAVE; break;
+  }
+  std::vector<CefString> filters;
+  for (const QString& type : acceptedMimeTypes) filters.push_back(toCef(type));
+  std::shared_ptr<EngineFileDialogCallback::Answer> answer;
+  {
+    // Only the client holds the callback from here: releasing it unanswered cancels.
+    CefRefPtr<EngineFileDialogCallback> callback = new EngineFileDialogCallback;
+    answer = callback->State();
+    if (!handler->OnFileDialog(FBrowser.AsBrowser(), wanted, CefString(),
+                               toCef(oldFiles.value(0)), filters, callback)) {
+      callback->Drop();
+      return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+    }
+  }
+  EngineFileDialogCallback::Wait(answer);
+  return answer->files;
+}
+
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 void EnginePage::OnFeaturePermissionRequested(const QUrl& origin, Feature feature) {
@@ -285,3 +318,19 @@ void EnginePage::OnFeaturePermissionRequested(const QUrl& origin, Feature featur
     callback->Drop();
 }
 QT_WARNING_POP
+
+void EnginePage::OnFileSystemAccessRequested(QWebEngineFileSystemAccessRequest request) {
+  CefRefPtr<CefClient> client = FBrowser.IsClosed() ? nullptr : FBrowser.Client();
+  CefRefPtr<CefPermissionHandler> handler = client ? client->GetPermissionHandler() : nullptr;
+  if (!handler) return;
+  CefRefPtr<EnginePermissionCallback> callback =
+      new EnginePermissionCallback([request](bool granted) mutable {
+        if (granted)
+          request.accept();
+        else
+          request.reject();
+      });
+  if (!handler->OnShowPermissionPrompt(FBrowser.AsBrowser(), ++FPromptId, toCef(request.origin()),
+                                       CEF_PERMISSION_TYPE_FILE_SYSTEM, callback))
+    callback->Drop();
+}

@@ -6,6 +6,7 @@
 #include "EngineFormEntries.h"
 
 class QWebEngineCertificateError;
+class QWebEngineFileSystemAccessRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
 class EngineBrowserLink;
@@ -40,6 +41,9 @@ class EnginePage : public QWebEnginePage {
                         const QString& defaultValue, QString* result) override;
   // Every navigation asks the client first; it may cancel it.
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+  // The client's dialog handler answers, or leaves the engine's own dialog.
+  QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                          const QStringList& acceptedMimeTypes) override;
 
  private:
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
@@ -50,6 +54,8 @@ class EnginePage : public QWebEnginePage {
   void OnCertificateError(const QWebEngineCertificateError& error);
   void OnRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
   void OnFeaturePermissionRequested(const QUrl& origin, Feature feature);
+  // Asked as a permission; unanswered, Qt's default stands (nothing granted).
+  void OnFileSystemAccessRequested(QWebEngineFileSystemAccessRequest request);
 
   EngineBrowserLink& FBrowser;
   EngineFormEntries FForms;

@@ -179,6 +179,15 @@ bool ContextMenuCommand(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> brows
   return h && h->OnContextMenuCommand(browser, frame, params, commandId, 0);
 }
 
+bool FileDialog(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                cef_file_dialog_mode_t mode, const QStringList& acceptFilters,
+                CefRefPtr<FakeFileDialogCallback> callback) {
+  auto h = client ? client->GetDialogHandler() : nullptr;
+  std::vector<CefString> filters;
+  for (const QString& filter : acceptFilters) filters.push_back(toCef(filter));
+  return h && h->OnFileDialog(browser, mode, CefString(), CefString(), filters, callback);
+}
+
 bool ProcessMessageReceived(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                             CefRefPtr<FakeProcessMessage> message) {
   return client && client->OnProcessMessageReceived(browser, PID_RENDERER, message);

@@ -95,6 +95,11 @@ void BeforeContextMenu(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browse
 bool ContextMenuCommand(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                         CefRefPtr<CefFrame> frame, CefRefPtr<FakeContextMenuParams> params,
                         int commandId);
+// A page wants files chosen; true when the client answers through callback, false when it
+// leaves the engine's own dialog.
+bool FileDialog(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                cef_file_dialog_mode_t mode, const QStringList& acceptFilters,
+                CefRefPtr<FakeFileDialogCallback> callback);
 bool ProcessMessageReceived(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                             CefRefPtr<FakeProcessMessage> message);
 

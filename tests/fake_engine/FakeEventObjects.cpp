@@ -129,6 +129,18 @@ void FakeCertificateCallback::Continue(bool allow) {
   Log(QStringLiteral("Continue(%1)").arg(allow ? 1 : 0));
 }
 
+void FakeFileDialogCallback::Continue(const std::vector<CefString>& file_paths) {
+  QStringList paths;
+  for (const CefString& path : file_paths) paths << toQt(path);
+  Continued.push_back(paths);
+  Log(QStringLiteral("Continue(%1)").arg(paths.join(u',')));
+}
+
+void FakeFileDialogCallback::Cancel() {
+  ++Cancels;
+  Log(QStringLiteral("Cancel"));
+}
+
 // --- FakeProcessMessage -------------------------------------------------------------------------
 
 FakeProcessMessage::FakeProcessMessage(const QString& name, const QVariantList& arguments)

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include "cef_context_menu_handler.h"
+#include "cef_dialog_handler.h"
 #include "cef_download_handler.h"
 #include "cef_process_message.h"
 #include "cef_request_handler.h"
@@ -126,6 +127,15 @@ class FakeCertificateCallback : public CefAllowCertificateErrorCallback {
   void Continue(bool allow) override;
 
   std::vector<bool> Answers;
+};
+
+class FakeFileDialogCallback : public CefFileDialogCallback {
+ public:
+  void Continue(const std::vector<CefString>& file_paths) override;
+  void Cancel() override;
+
+  std::vector<QStringList> Continued;  // the paths of every Continue
+  int Cancels = 0;
 };
 
 // Its arguments are the real engine's list: strings, ints, bools, and null for a null QVariant.

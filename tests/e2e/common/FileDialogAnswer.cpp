@@ -26,7 +26,12 @@ void FileDialogAnswer::Look() {
     if (FAnswer == Answer::Cancel) {
       dialog->reject();
     } else {
-      if (!FPath.isEmpty()) dialog->selectFile(FPath);
+      if (!FPath.isEmpty()) {
+        // selectFile leaves the name box as it is while that has the focus, as it has once the
+        // dialog is active: the dialog would then accept its own proposal, or nothing.
+        if (QWidget* focus = dialog->focusWidget()) focus->clearFocus();
+        dialog->selectFile(FPath);
+      }
       // QFileDialog::accept (protected) runs its own checks, e.g. the overwrite question.
       static_cast<QDialog*>(dialog)->accept();
     }

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "components/TChromium.h"
 #include "components/TChromiumDevTools.h"
 #include "components/TSplitter.h"
+#include "kiosk/TUploadChooser.h"
 #include "ui/TMainForm.h"
 
 namespace {
@@ -46,6 +48,26 @@ const QByteArray kWaysPage =
 const QByteArray kLocationPage =
     "<!DOCTYPE html><title>Location</title>"
     "<script>setTimeout(() => location.href = 'http://elsewhere.example/away.html', 100)</script>";
+// Each way to ask for files notes the click, and what the page then got: the names, and the
+// first file's text.
+const QByteArray kFilesPage =
+    "<!DOCTYPE html><title>Files</title>"
+    "<style>body { margin: 0 } .x { position: absolute; left: 10px; width: 300px; height: 60px }</style>"
+    "<input class=x id=one type=file style='top: 10px'>"
+    "<input class=x id=several type=file multiple style='top: 90px'>"
+    "<input class=x id=folder type=file webkitdirectory style='top: 170px'>"
+    "<button class=x id=picker style='top: 250px'>Pick</button>"
+    "<script>"
+    "window.clicks = 0; window.picked = ''; window.text = '';"
+    "const show = files => { window.picked = files.map(f => f.name).join();"
+    "  if (files.length) files[0].text().then(t => window.text = t); };"
+    "for (const e of document.querySelectorAll('.x')) e.addEventListener('click', () => ++window.clicks);"
+    "for (const e of document.querySelectorAll('input')) e.addEventListener('change', () => show([...e.files]));"
+    "picker.addEventListener('click', () => {"
+    "  if (!window.showOpenFilePicker) { window.picked = 'no picker'; return; }"
+    "  showOpenFilePicker().then(handles => Promise.all(handles.map(h => h.getFile())))"
+    "    .then(show, e => { window.picked = 'error'; window.error = e.name; }); });"
+    "</script>";
 const QByteArray kRefreshPage =
     "<!DOCTYPE html><title>Refresh</title>"
     "<meta http-equiv=refresh content='0;url=http://elsewhere.example/away.html'>";
@@ -601,6 +623,131 @@ class TestLockdown : public QObject {
       }
       QCOMPARE(answer, expected);
     }
+  }
+
+  // A page's file dialogs: a file field for one file, for several, for a folder, and a script's
+  // file picker. Open, the engine's dialog as always; locked without an upload folder, refused
+  // with a notice; locked with one, Quessel's own chooser on that folder only.
+  void fileChoosing_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("lockdown");
+    for (const char* lockdown : {"open", "locked", "locked with folder"})
+      for (const char* way : {"one file", "several files", "a folder", "file picker script"})
+        QTest::addRow("%s, %s", way, lockdown) << QString::fromLatin1(way) << QString::fromLatin1(lockdown);
+  }
+
+  void fileChoosing() {
+    QFETCH(QString, way);
+    QFETCH(QString, lockdown);
+    // The upload folder: two files, a hidden one, a subfolder with a file, and a link out.
+    QTemporaryDir uploads;
+    QVERIFY(uploads.isValid());
+    for (const char* name : {"essay.txt", "notes.txt", ".hidden.txt", "sub/deep.txt"}) {
+      QVERIFY(QDir().mkpath(uploads.filePath(QStringLiteral("sub"))));
+      QFile file(uploads.filePath(QString::fromLatin1(name)));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(name);
+    }
+    const QString outside = FFiles.filePath(QStringLiteral("local.html"));
+    QVERIFY(QFile::link(outside, uploads.filePath(QStringLiteral("out.html"))));
+
+    FServer.route(QStringLiteral("/files.html"), FixtureRoute::html(kFilesPage));
+    FForm.reset();
+    RunFor(200);
+    TLockdownOptions options;
+    options.Enabled = lockdown != u"open";
+    if (lockdown == u"locked with folder") options.UploadFolder = uploads.path();
+    options.AllowedHosts = QStringList{QStringLiteral("127.0.0.1")};
+    FForm = std::make_unique<TMainForm>(nullptr, options);
+    // The next Use() makes its own window again.
+    const auto forget = qScopeGuard([this] {
+      FForm.reset();
+      RunFor(200);
+    });
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QVERIFY(RunUntil([&] { return MainUrl().endsWith(u"Login.aspx") && !FForm->Loading(); }, kTimeoutMs));
+    // The script's picker is there only for a secure context, as a portal over https is.
+    QVERIFY(Load(Url(QStringLiteral("/files.html"), QStringLiteral("127.0.0.1:%1").arg(FPort))));
+
+    // The engine's own dialog, answered with a file outside any folder (cancelled for a folder
+    // and the script's picker), and Quessel's chooser, answered with essay.txt (with notes.txt
+    // where several may be chosen).
+    const bool several = way == u"several files";
+    FileDialogAnswer engineDialog(way == u"one file" || several ? FileDialogAnswer::Answer::Accept
+                                                                : FileDialogAnswer::Answer::Cancel,
+                                  outside);
+    QStringList offered;
+    int choosers = 0;
+    QTimer chooserAnswer;
+    chooserAnswer.setInterval(50);
+    connect(&chooserAnswer, &QTimer::timeout, this, [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* chooser = qobject_cast<TUploadChooser*>(widget);
+        if (!chooser || !chooser->isVisible()) continue;
+        if (++choosers == 1) offered = chooser->OfferedNames();
+        chooser->Select(several ? QStringList{"essay.txt", "notes.txt"} : QStringList{"essay.txt"});
+        chooser->accept();
+      }
+    });
+    chooserAnswer.start();
+
+    // A real click, given again while the page has not seen it (Qt 6.8 drops input before a new
+    // page's first frame).
+    const QString id = way == u"one file" ? QStringLiteral("one")
+                       : several          ? QStringLiteral("several")
+                       : way == u"a folder" ? QStringLiteral("folder")
+                                            : QStringLiteral("picker");
+    const QVariantList at = RunScript(MainView(), QStringLiteral("(r => [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)])"
+                                                                 "(document.getElementById('%1').getBoundingClientRect())").arg(id)).toList();
+    QCOMPARE(at.size(), 2);
+    QWidget* target = MainView()->focusProxy() ? MainView()->focusProxy() : MainView();
+    bool clicked = false;
+    for (int click = 0; click < 5 && !clicked; ++click) {
+      QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
+      clicked = RunUntil([&] { return RunScript(MainView(), QStringLiteral("window.clicks")).toInt() > 0; }, 2000);
+    }
+    QVERIFY(clicked);
+
+    const bool chooser = lockdown == u"locked with folder" && way != u"a folder";
+    const QString notice = lockdown != u"locked" && !(lockdown == u"locked with folder" && way == u"a folder")
+                               ? QString()
+                           : way == u"a folder" ? QStringLiteral("Choosing folders is not allowed on this computer.")
+                                                : QStringLiteral("Choosing files is not allowed on this computer.");
+    // The script's picker fails when nothing was chosen (the engine's reason varies).
+    QString expected = way == u"file picker script" ? QStringLiteral("error") : QString();
+    if (chooser) expected = several ? QStringLiteral("essay.txt,notes.txt") : QStringLiteral("essay.txt");
+    else if (lockdown == u"open" && way != u"a folder" && way != u"file picker script") expected = QStringLiteral("local.html");
+    // Qt 6.4's engine refuses a script's picker whatever is chosen; a later one may give the file.
+    const QString alsoFine = chooser && way == u"file picker script" ? QStringLiteral("error") : expected;
+    QString picked;
+    (void)RunUntil([&] {
+      picked = RunScript(MainView(), QStringLiteral("window.picked")).toString();
+      return !expected.isEmpty() && (picked == expected || picked == alsoFine);
+    }, expected.isEmpty() ? kQuietMs : kTimeoutMs);
+    if (picked == alsoFine) picked = expected;
+    QVERIFY2(picked == expected, qPrintable(QStringLiteral("%1 (%2) instead of %3; %4 chooser(s)")
+                                                .arg(picked, RunScript(MainView(), QStringLiteral("window.error")).toString(), expected)
+                                                .arg(choosers)));
+
+    if (lockdown == u"open") {
+      // As always: the engine's dialog, and the file it gave.
+      QCOMPARE(engineDialog.dialogsSeen(), 1);
+      QCOMPARE(choosers, 0);
+    } else if (chooser) {
+      // Only the upload folder's own files were offered, and the page got the chosen ones.
+      QCOMPARE(engineDialog.dialogsSeen(), 0);
+      QCOMPARE(choosers, 1);
+      QCOMPARE(offered, (QStringList{"essay.txt", "notes.txt"}));
+      if (way != u"file picker script")
+        QCOMPARE(RunScript(MainView(), QStringLiteral("window.text")).toString(), QStringLiteral("essay.txt"));
+    } else {
+      // Refused: no dialog of any kind, nothing for the page, a notice for the candidate.
+      QCOMPARE(engineDialog.dialogsSeen(), 0);
+      QCOMPARE(choosers, 0);
+      QCOMPARE(FForm->NoticeText(), notice);
+    }
+    QVERIFY(OtherWindows().isEmpty());
   }
 };
 

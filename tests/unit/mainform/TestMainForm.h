@@ -104,6 +104,10 @@ class TestMainForm : public QObject {
   void recoveryPlan();
   void eventsOffTheMainThreadAreRefused();
 
+  // A page's file dialogs, open and locked down (TestMainFormFileDialog.cpp).
+  void fileDialogs_data();
+  void fileDialogs();
+
   // Pages that cannot be reached, forms never sent twice (TestMainFormNetwork.cpp).
   void unreachablePageIsRetried_data();
   void unreachablePageIsRetried();
