@@ -44,8 +44,10 @@ constexpr int kStartMs = 45000;
 // run.
 QList<qint64> browsers(const QuesselRun& run) {
   QList<qint64> found;
+  // A process read while it ends (the session's settings check, say) may show its program but
+  // no command line any more: only one with its arguments tells what it is.
   for (const ProcessInfo& process : run.processes())
-    if (QFileInfo(process.executable).fileName() == u"quessel" &&
+    if (QFileInfo(process.executable).fileName() == u"quessel" && !process.arguments.isEmpty() &&
         process.arguments.filter(QStringLiteral("--type=")).isEmpty() &&
         !process.arguments.contains(u"--quessel-check-settings"))
       found << process.pid;
