@@ -56,7 +56,9 @@ void TestEvents::mainFrameLoadSetsAndClearsLoading() {
   }
   QVERIFY2(RunUntil([&] { return !FLog->eventsOf("loadend").isEmpty(); }, kTimeoutMs),
            qPrintable(FLog->describe()));
-  QVERIFY(!FForm->Loading());
+  // A page that could not be reached is followed at once by the retry page's own load, which
+  // may already have started by now: the window is loading no more once that has ended too.
+  QVERIFY2(RunUntil([&] { return !FForm->Loading(); }, kTimeoutMs), qPrintable(FLog->describe()));
   if (!path.isEmpty()) {
     const QList<FixtureRequest> requests = FServer.requestsFor(path);
     QVERIFY(!requests.isEmpty());
