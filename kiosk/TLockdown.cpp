@@ -1,6 +1,7 @@
 #include "TLockdown.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -108,6 +109,33 @@ QString TLockdown::DownloadPath(const QString& suggestedName) const {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
   }
   return {};
+}
+
+QString TLockdown::DefaultDownloadsFolder() { return QDir::current().absoluteFilePath(QStringLiteral("downloads")); }
+
+qint64 TLockdown::DownloadsBytes() const {
+  if (FDownloads.isEmpty()) return 0;
+  qint64 bytes = 0;
+  QDirIterator it(FDownloads, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    bytes += it.fileInfo().size();
+  }
+  return bytes;
+}
+
+void TLockdown::RemovePartialDownload(const QString& path) const {
+  const QFileInfo target(path);
+  // Only inside the downloads folder, whatever the engine reports.
+  if (FDownloads.isEmpty() || target.fileName().isEmpty() ||
+      QDir::cleanPath(target.absolutePath()) != QDir::cleanPath(QFileInfo(FDownloads).absoluteFilePath()))
+    return;
+  QFile::remove(target.absoluteFilePath());
+  // Chromium writes into "<name>.crdownload" or, under Qt WebEngine, "<name>.download" until
+  // the download completes.
+  for (const char* ending : {".crdownload", ".download"})
+    QFile::remove(target.absoluteFilePath() + QLatin1String(ending));
 }
 
 QString TLockdown::RefusalAddress() { return QStringLiteral("source://refused/"); }
