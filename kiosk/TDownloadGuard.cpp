@@ -1,5 +1,6 @@
 #include "TDownloadGuard.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "TLockdown.h"
@@ -31,6 +32,14 @@ void TDownloadGuard::BeforeDownload(CefRefPtr<CefDownloadItem> item, const QStri
 void TDownloadGuard::Updated(CefRefPtr<CefDownloadItem> item, CefRefPtr<CefDownloadItemCallback> callback) {
   if (!item) return;
   const quint32 id = item->GetId();
+  const auto running = FRunning.find(id);
+  // A quick download may be done before the engine has said how large it is: held to the
+  // limit with its final numbers, and removed when it does not fit.
+  if (item->IsComplete() && running != FRunning.end()) {
+    running->second.Announced = item->GetTotalBytes();
+    running->second.Received = item->GetReceivedBytes();
+    Check(id);
+  }
   if (item->IsComplete() || item->IsCanceled() || !item->IsInProgress()) {
     FQuota.Ended(id);
     FRunning.erase(id);
@@ -42,7 +51,6 @@ void TDownloadGuard::Updated(CefRefPtr<CefDownloadItem> item, CefRefPtr<CefDownl
     if (FRunning.empty()) FWatch.stop();
     return;
   }
-  const auto running = FRunning.find(id);
   if (running == FRunning.end()) return;
   running->second.Callback = callback;
   running->second.Announced = item->GetTotalBytes();
@@ -53,8 +61,11 @@ void TDownloadGuard::Updated(CefRefPtr<CefDownloadItem> item, CefRefPtr<CefDownl
 
 void TDownloadGuard::Check(quint32 id) {
   const TRunning& running = FRunning.at(id);
-  const TDownloadQuota::TVerdict verdict =
-      FQuota.Update(id, FLockdown.DownloadsBytes(), running.Announced, running.Received);
+  // The engine's count may be ahead of what reached the disk: this download counts as the
+  // larger of the two, beside the folder's other files.
+  const qint64 own = TLockdown::DownloadBytesOnDisk(running.Path);
+  const qint64 folder = FLockdown.DownloadsBytes() - own + std::max(own, running.Received);
+  const TDownloadQuota::TVerdict verdict = FQuota.Update(id, folder, running.Announced, running.Received);
   if (verdict != TDownloadQuota::TVerdict::Goes) Stop(id, verdict);
 }
 

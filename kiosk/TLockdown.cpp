@@ -113,6 +113,14 @@ QString TLockdown::DownloadPath(const QString& suggestedName) const {
 
 QString TLockdown::DefaultDownloadsFolder() { return QDir::current().absoluteFilePath(QStringLiteral("downloads")); }
 
+namespace {
+
+// The final name, and what Chromium writes into until the download completes: "<name>.crdownload",
+// or under Qt WebEngine "<name>.download".
+constexpr const char* kPartialEndings[] = {"", ".crdownload", ".download"};
+
+}  // namespace
+
 qint64 TLockdown::DownloadsBytes() const {
   if (FDownloads.isEmpty()) return 0;
   qint64 bytes = 0;
@@ -131,11 +139,16 @@ void TLockdown::RemovePartialDownload(const QString& path) const {
   if (FDownloads.isEmpty() || target.fileName().isEmpty() ||
       QDir::cleanPath(target.absolutePath()) != QDir::cleanPath(QFileInfo(FDownloads).absoluteFilePath()))
     return;
-  QFile::remove(target.absoluteFilePath());
-  // Chromium writes into "<name>.crdownload" or, under Qt WebEngine, "<name>.download" until
-  // the download completes.
-  for (const char* ending : {".crdownload", ".download"})
-    QFile::remove(target.absoluteFilePath() + QLatin1String(ending));
+  for (const char* ending : kPartialEndings) QFile::remove(target.absoluteFilePath() + QLatin1String(ending));
+}
+
+qint64 TLockdown::DownloadBytesOnDisk(const QString& path) {
+  qint64 bytes = 0;
+  for (const char* ending : kPartialEndings) {
+    const QFileInfo file(path + QLatin1String(ending));
+    if (file.isFile() && !file.isSymLink()) bytes += file.size();
+  }
+  return bytes;
 }
 
 QString TLockdown::RefusalAddress() { return QStringLiteral("source://refused/"); }

@@ -45,6 +45,8 @@ class TLockdown {
   // Removes what a cancelled download to path left in the downloads folder: the file itself and
   // the engine's partial file beside it.
   void RemovePartialDownload(const QString& path) const;
+  // Bytes a download to path has on disk so far, in either of those files.
+  static qint64 DownloadBytesOnDisk(const QString& path);
 
   // Where the refusal page is shown, and the page itself: says that url is not allowed, with a
   // button back to the portal. The button goes to BackAddress, which the window cancels and
