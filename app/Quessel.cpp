@@ -15,6 +15,8 @@
 #include "VersionReport.h"
 #include "TLockdownOptions.h"
 #include "components/TFileSchemeFactory.h"
+#include "kiosk/THandOver.h"
+#include "kiosk/TLockdown.h"
 #include "renderer/TCustomRenderProcessHandler.h"
 #include "quessel_config.h"
 #include "ui/TMainForm.h"
@@ -40,6 +42,9 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
   }
 
   QApplication app(argc, argv);
+  // A clean start hands the machine over as an idle reset does; before the window, whose save
+  // dialog reads the file dialog's history when it is made.
+  if (switches.CleanStart()) THandOver::ClearTraces(TLockdown::DefaultDownloadsFolder());
   {
     TMainForm form(nullptr, lockdown);
     form.SetIdleReset(switches.IdleResetSeconds());

@@ -1,6 +1,7 @@
 #include "TLockdown.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -109,6 +110,46 @@ QString TLockdown::DownloadPath(const QString& suggestedName) const {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
   }
   return {};
+}
+
+QString TLockdown::DefaultDownloadsFolder() { return QDir::current().absoluteFilePath(QStringLiteral("downloads")); }
+
+namespace {
+
+// The final name, and what Chromium writes into until the download completes: "<name>.crdownload",
+// or under Qt WebEngine "<name>.download".
+constexpr const char* kPartialEndings[] = {"", ".crdownload", ".download"};
+
+}  // namespace
+
+qint64 TLockdown::DownloadsBytes() const {
+  if (FDownloads.isEmpty()) return 0;
+  qint64 bytes = 0;
+  QDirIterator it(FDownloads, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    bytes += it.fileInfo().size();
+  }
+  return bytes;
+}
+
+void TLockdown::RemovePartialDownload(const QString& path) const {
+  const QFileInfo target(path);
+  // Only inside the downloads folder, whatever the engine reports.
+  if (FDownloads.isEmpty() || target.fileName().isEmpty() ||
+      QDir::cleanPath(target.absolutePath()) != QDir::cleanPath(QFileInfo(FDownloads).absoluteFilePath()))
+    return;
+  for (const char* ending : kPartialEndings) QFile::remove(target.absoluteFilePath() + QLatin1String(ending));
+}
+
+qint64 TLockdown::DownloadBytesOnDisk(const QString& path) {
+  qint64 bytes = 0;
+  for (const char* ending : kPartialEndings) {
+    const QFileInfo file(path + QLatin1String(ending));
+    if (file.isFile() && !file.isSymLink()) bytes += file.size();
+  }
+  return bytes;
 }
 
 QString TLockdown::RefusalAddress() { return QStringLiteral("source://refused/"); }

@@ -37,6 +37,18 @@ class TLockdown {
   QString DownloadPath(const QString& suggestedName) const;
   // The plain file name a suggested name comes down to.
   static QString SafeFileName(const QString& suggestedName);
+  // Where downloads land: "downloads" in the working folder.
+  static QString DefaultDownloadsFolder();
+  const QString& DownloadsFolder() const { return FDownloads; }
+  // Bytes the downloads folder may hold in all.
+  qint64 DownloadLimit() const { return FOptions.DownloadLimit; }
+  // Bytes the downloads folder holds now, its files below it included; links count as links.
+  qint64 DownloadsBytes() const;
+  // Removes what a cancelled download to path left in the downloads folder: the file itself and
+  // the engine's partial file beside it.
+  void RemovePartialDownload(const QString& path) const;
+  // Bytes a download to path has on disk so far, in either of those files.
+  static qint64 DownloadBytesOnDisk(const QString& path);
 
   // Where the refusal page is shown, and the page itself: says that url is not allowed, with a
   // button back to the portal. The button goes to BackAddress, which the window cancels and

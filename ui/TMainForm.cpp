@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "kiosk/TDownloadGuard.h"
 #include "kiosk/TLockdown.h"
 #include "kiosk/TLockdownInputFilter.h"
 #include "kiosk/TNetworkRetry.h"
@@ -61,9 +62,13 @@ TMainForm::TMainForm(QWidget* parent, const TLockdownOptions& lockdown)
     : QMainWindow(parent),
       FLockdown(std::make_unique<TLockdown>(
           lockdown, QStringLiteral(QUESSEL_PORTAL_HOST), QStringLiteral(QUESSEL_SEARCH_HOST),
-          QDir::current().absoluteFilePath(QStringLiteral("downloads")))) {
+          TLockdown::DefaultDownloadsFolder())) {
   // Before the first page: drops and keys of every window of the program.
-  if (FLockdown->Enabled()) QCoreApplication::instance()->installEventFilter(new TLockdownInputFilter(this));
+  if (FLockdown->Enabled()) {
+    QCoreApplication::instance()->installEventFilter(new TLockdownInputFilter(this));
+    FDownloadGuard = new TDownloadGuard(*FLockdown, this);
+    connect(FDownloadGuard, &TDownloadGuard::refused, this, &TMainForm::RefuseDownload);
+  }
   CreateComponents();
   // Everything is in place: the view creates its browser and loads the portal's login page.
   crm->Load(crm->DefaultUrl());

@@ -22,6 +22,7 @@ class TAction;
 class TIdleOverlay;
 class TIdleReset;
 class TChromium;
+class TDownloadGuard;
 class TChromiumDevTools;
 class TNetworkRetry;
 class TNotice;
@@ -196,6 +197,8 @@ class TMainForm : public QMainWindow {
   // Says on stderr that a page may not go to url, and shows the refusal page in browser's main
   // frame when it was the main frame's navigation.
   void RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url, bool popup);
+  // One line on stderr and a notice for a download that is refused (stopped: after it began).
+  void RefuseDownload(const QString& url, qint64 bytes, bool stopped);
   // The refusal page's way back to the portal: cancelled, and the portal loaded by the window.
   bool LeavesRefusal(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const QString& url);
   // A navigation of browser's frame (null: a frame inside the page) that the lock-down cancels:
@@ -225,6 +228,8 @@ class TMainForm : public QMainWindow {
   TIdleOverlay* FIdleOverlay = nullptr;
   TNetworkRetry* FNetworkRetry = nullptr;
   TNotice* FNotice = nullptr;
+  // Locked down: the downloads folder's limit.
+  TDownloadGuard* FDownloadGuard = nullptr;
 };
 
 // The application's main window while it exists, else none.

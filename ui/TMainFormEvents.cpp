@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "kiosk/TDownloadGuard.h"
 #include "kiosk/TLockdown.h"
 #include "TMainForm.h"
 #include "kiosk/TNetworkRetry.h"
@@ -97,13 +98,11 @@ void TMainForm::crmBeforePopup(QObject*, CefRefPtr<CefBrowser> browser, CefRefPt
   RefuseAddress(browser, url, true);
 }
 
-void TMainForm::crmBeforeDownload(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>,
+void TMainForm::crmBeforeDownload(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem> downloadItem,
                                   const CefString& suggestedName,
                                   CefRefPtr<CefBeforeDownloadCallback> callback) {
   if (FLockdown->Enabled()) {
-    // No dialog, and nothing outside the downloads folder; no place there: no download.
-    const QString path = FLockdown->DownloadPath(QString::fromStdU16String(suggestedName));
-    if (!path.isEmpty()) callback->Continue(path.toStdU16String(), false);
+    FDownloadGuard->BeforeDownload(downloadItem, QString::fromStdU16String(suggestedName), callback);
     return;
   }
   const QString folder = QCoreApplication::applicationDirPath() + u'/';
@@ -114,7 +113,8 @@ void TMainForm::crmBeforeDownload(QObject*, CefRefPtr<CefBrowser>, CefRefPtr<Cef
 
 void TMainForm::crmDownloadUpdated(QObject*, CefRefPtr<CefBrowser>,
                                    CefRefPtr<CefDownloadItem> downloadItem,
-                                   CefRefPtr<CefDownloadItemCallback>) {
+                                   CefRefPtr<CefDownloadItemCallback> callback) {
+  if (FDownloadGuard) FDownloadGuard->Updated(downloadItem, callback);
   if (downloadItem && downloadItem->IsInProgress())
     StatusBar->showMessage(QString::number(downloadItem->GetPercentComplete()) + u'%');
   else

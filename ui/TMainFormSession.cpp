@@ -2,12 +2,16 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTimer>
 
 #include "kiosk/TIdleOverlay.h"
+#include "kiosk/TDownloadGuard.h"
+#include "kiosk/THandOver.h"
 #include "kiosk/TIdleReset.h"
+#include "kiosk/TLockdown.h"
 #include "TMainForm.h"
 #include "components/TAction.h"
 #include "components/TChromium.h"
@@ -55,10 +59,16 @@ void TMainForm::ResetSession() {
   StatusBar->clearMessage();
   edAddress->setText(QStringLiteral("http://" QUESSEL_SEARCH_HOST));
   FLoading = false;
-  if (!browser) return;
-  if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) {
-    host->SetZoomLevel(0.0);
-    if (CefRefPtr<CefRequestContext> context = host->GetRequestContext()) context->ClearBrowsingData();
+  if (browser) {
+    if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) {
+      host->SetZoomLevel(0.0);
+      // Running downloads are cancelled with the session, before their folder is emptied.
+      if (CefRefPtr<CefRequestContext> context = host->GetRequestContext()) context->ClearBrowsingData();
+    }
   }
-  crm->Load(crm->DefaultUrl());
+  if (FDownloadGuard) FDownloadGuard->Forget();
+  THandOver::ClearTraces(FLockdown->DownloadsFolder());
+  // The window's own dialog would write the history it read at start back when it goes.
+  SaveDialog->setHistory({});
+  if (browser) crm->Load(crm->DefaultUrl());
 }

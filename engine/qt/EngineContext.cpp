@@ -28,6 +28,7 @@
 #include "EngineProcessMain.h"
 #include "EngineSchemeHandler.h"
 #include "EngineSchemeRegistrar.h"
+#include "EngineSessionSweeper.h"
 #include "EngineString.h"
 
 namespace {
@@ -53,6 +54,8 @@ constexpr const char* kLockName = "quessel.lock";
 const QString kSessionPrefix = QStringLiteral("session-");
 
 }  // namespace
+
+EngineContext::~EngineContext() = default;
 
 EngineContext& EngineContext::Instance() {
   static EngineContext context;
@@ -212,17 +215,10 @@ void EngineContext::ChooseSessionFolder(bool cleanStart) {
     std::fprintf(stderr, "Quessel: cannot create the session folder %s\n", qPrintable(FSessionPath));
 }
 
+QString EngineContext::SessionFolderName() const { return QFileInfo(FSessionPath).fileName(); }
+
 void EngineContext::SweepCacheFolder() const {
-  if (FCachePath.isEmpty()) return;
-  QDir cache(FCachePath);
-  const QString keep = QFileInfo(FSessionPath).fileName();
-  for (const QFileInfo& entry : cache.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-    if (entry.fileName() == keep || entry.fileName() == QLatin1String(kLockName)) continue;
-    const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
-                                                             : QFile::remove(entry.filePath());
-    if (!removed)
-      std::fprintf(stderr, "Quessel: cannot remove %s of an earlier browsing session\n", qPrintable(entry.filePath()));
-  }
+  EngineSessionSweeper::Sweep(FCachePath, QLatin1String(kLockName), SessionFolderName(), false);
 }
 
 void EngineContext::StartNewSession() {
@@ -245,7 +241,8 @@ void EngineContext::StartNewSession() {
   // Out of the way first: what the old profile still writes while it winds down cannot land
   // under a path the next session reads.
   QDir().rename(oldFolder, oldFolder + QStringLiteral(".ended"));
-  SweepCacheFolder();
+  if (!FSweeper) FSweeper = std::make_unique<EngineSessionSweeper>(FCachePath, QLatin1String(kLockName));
+  FSweeper->SessionSwitched(SessionFolderName());
 }
 
 QWebEngineProfile* EngineContext::Profile() {
@@ -316,6 +313,9 @@ void EngineContext::Shutdown() {
   FProfile = nullptr;
   FSchemeHandler = nullptr;
   FDownloads = nullptr;
+  // What ended sessions left goes now, and the next start sweeps whatever came after.
+  FSweeper.reset();
+  SweepCacheFolder();
   FFactories.Clear();
   FStrings.Clear();
   FRenderHandler = nullptr;

@@ -4,6 +4,8 @@
 // need from it at construction, through EngineOwner.
 #pragma once
 
+#include <memory>
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,7 @@
 
 class QWebEngineProfile;
 class EngineDownloads;
+class EngineSessionSweeper;
 class EngineSchemeHandler;
 
 class EngineContext : public EngineOwner {
@@ -51,7 +54,7 @@ class EngineContext : public EngineOwner {
 
  private:
   EngineContext() = default;
-  ~EngineContext() = default;
+  ~EngineContext();
   void InstallSchemeHandler(const QString& scheme);
   // One browser process at a time may use a cache folder; false (and why on stderr) when
   // another one holds it.
@@ -61,6 +64,8 @@ class EngineContext : public EngineOwner {
   void ChooseSessionFolder(bool cleanStart);
   // Removes every entry of the cache folder but the lock and the current session's folder.
   void SweepCacheFolder() const;
+  // The current session's folder name, which sweeps keep.
+  QString SessionFolderName() const;
 
   bool FSchemesRegistered = false;
   bool FInitialized = false;
@@ -80,6 +85,8 @@ class EngineContext : public EngineOwner {
   QPointer<QWebEngineProfile> FProfile;
   EngineSchemeHandler* FSchemeHandler = nullptr;  // owned by the profile
   EngineDownloads* FDownloads = nullptr;          // owned by the profile
+  // Made at the first session switch, when the event loop runs; gone at shutdown.
+  std::unique_ptr<EngineSessionSweeper> FSweeper;
   QStringList FInstalledSchemes;
   EngineSchemeFactories FFactories;
   EngineBrowsers FBrowsers;

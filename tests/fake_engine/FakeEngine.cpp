@@ -125,19 +125,21 @@ PopupAnswer BeforePopup(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> brows
 
 CefRefPtr<FakeBeforeDownloadCallback> BeforeDownload(CefRefPtr<CefClient> client,
                                                      CefRefPtr<CefBrowser> browser,
-                                                     const QString& suggestedName) {
+                                                     const QString& suggestedName,
+                                                     CefRefPtr<FakeDownloadItem> item) {
   CefRefPtr<FakeBeforeDownloadCallback> callback = new FakeBeforeDownloadCallback;
-  CefRefPtr<FakeDownloadItem> item = new FakeDownloadItem(false, 0);
+  if (!item) item = new FakeDownloadItem(false, 0);
   if (auto h = client ? client->GetDownloadHandler() : nullptr)
     h->OnBeforeDownload(browser, item, toCef(suggestedName), callback);
   return callback;
 }
 
-void DownloadUpdated(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
-                     CefRefPtr<FakeDownloadItem> item) {
+CefRefPtr<FakeDownloadItemCallback> DownloadUpdated(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                                                    CefRefPtr<FakeDownloadItem> item) {
   CefRefPtr<FakeDownloadItemCallback> callback = new FakeDownloadItemCallback;
   if (auto h = client ? client->GetDownloadHandler() : nullptr)
     h->OnDownloadUpdated(browser, item, callback);
+  return callback;
 }
 
 bool CertificateError(CefRefPtr<CefClient> client, CefRefPtr<FakeCertificateCallback> callback,

@@ -76,11 +76,14 @@ struct PopupAnswer {
 PopupAnswer BeforePopup(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
                         CefRefPtr<CefFrame> frame, const QString& targetUrl);
 
+// item: the download as the engine announces it (by default one that has not begun).
 CefRefPtr<FakeBeforeDownloadCallback> BeforeDownload(CefRefPtr<CefClient> client,
                                                      CefRefPtr<CefBrowser> browser,
-                                                     const QString& suggestedName);
-void DownloadUpdated(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
-                     CefRefPtr<FakeDownloadItem> item);
+                                                     const QString& suggestedName,
+                                                     CefRefPtr<FakeDownloadItem> item = nullptr);
+// The callback the handler was given, with the cancels it asked for.
+CefRefPtr<FakeDownloadItemCallback> DownloadUpdated(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,
+                                                    CefRefPtr<FakeDownloadItem> item);
 bool CertificateError(CefRefPtr<CefClient> client, CefRefPtr<FakeCertificateCallback> callback,
                       const QString& url = QStringLiteral("https://bad.example/"));
 void RenderProcessTerminated(CefRefPtr<CefClient> client, CefRefPtr<CefBrowser> browser,

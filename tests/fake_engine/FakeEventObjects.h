@@ -94,11 +94,11 @@ class FakeDownloadItem : public CefDownloadItem {
   bool IsComplete() override { return Complete; }
   bool IsCanceled() override { return Canceled; }
   int GetPercentComplete() override;
-  int64_t GetTotalBytes() override { return 100; }
-  int64_t GetReceivedBytes() override { return Percent < 0 ? 0 : Percent; }
-  CefString GetFullPath() override { return {}; }
-  uint32_t GetId() override { return 1; }
-  CefString GetURL() override { return {}; }
+  int64_t GetTotalBytes() override { return Total; }
+  int64_t GetReceivedBytes() override { return Received >= 0 ? Received : Percent < 0 ? 0 : Percent; }
+  CefString GetFullPath() override { return FullPath.toStdU16String(); }
+  uint32_t GetId() override { return Id; }
+  CefString GetURL() override { return Url.toStdU16String(); }
   CefString GetSuggestedFileName() override { return {}; }
   CefString GetMimeType() override { return {}; }
 
@@ -106,6 +106,11 @@ class FakeDownloadItem : public CefDownloadItem {
   int Percent;
   bool Complete = false;
   bool Canceled = false;
+  int64_t Total = 100;     // negative: unknown
+  int64_t Received = -1;   // negative: Percent of Total's 100
+  uint32_t Id = 1;
+  QString Url;
+  QString FullPath;
 };
 
 class FakeBeforeDownloadCallback : public CefBeforeDownloadCallback {

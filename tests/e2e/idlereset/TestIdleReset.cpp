@@ -3,10 +3,15 @@
 // storage is empty and the old session's files are gone from the cache folder. Input during the
 // countdown (a mouse move from the X server, as a user's) keeps the session instead. A start
 // with --quessel-clean-start meets nothing of the run before it in the same folder; a plain
-// start (a crash restart) goes on with it.
+// start (a crash restart) goes on with it, downloads included. Locked down, what the candidate left besides the
+// browsing data goes as well: the downloads folder's files, the clipboard and the primary
+// selection, whether Quessel or another program (this test) holds them.
 #include <signal.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QJsonValue>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -26,10 +31,34 @@ const QByteArray kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><ti
 constexpr int kIdleSeconds = 6;
 constexpr int kStartMs = 45000;
 constexpr int kSettleMs = 10000;
+// The old session's folder is gone this long after the reset at the latest: the engine removes
+// whatever of it shows up for 4 s after the switch; one second to spare.
+constexpr int kOldSessionGoneMs = 5000;
+const QString kDownloadPath = QStringLiteral("/candidate/answers.txt");
+const QByteArray kAnswers = "The candidate's answers\n";
+// Text to select and copy over the whole window; the download starts once it has loaded.
+const QByteArray kExamPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Exam</title></head>
+<body style="margin:0"><p style="font:48px sans-serif; margin:0; padding:40px">Question one: what is
+the answer? The candidate writes and copies these words, over and over, so that a click anywhere in
+the window lands on them. Question two: and the next answer?</p>
+<script>onload = () => setTimeout(() => location.href = '/candidate/answers.txt', 200)</script>
+</body></html>)";
 
 // The session folders below the run's cache folder.
 QStringList SessionFolders(const QString& runFolder) {
   return QDir(runFolder + QStringLiteral("/cache")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+QString ClipboardText(QClipboard::Mode mode) {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
+  if (!data || data->formats().isEmpty()) return {};
+  return data->formats().join(u',') + u':' + data->text();
+}
+
+bool Xdotool(const QStringList& arguments) {
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"), arguments);
+  return xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
 }
 
 }  // namespace
@@ -53,9 +82,25 @@ class TestIdleReset : public PortalRunTest {
 
   // A mouse move over the screen, through the X server as a user's would come.
   static bool moveMouse(int x, int y) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
-    return xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
+    return Xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+  }
+
+  // After the reset whose login page came `sinceReset` ago, the session folder before it goes
+  // within kOldSessionGoneMs and stays gone: one session folder, a new one. Input came since the
+  // reset: the next one is more than kOldSessionGoneMs away.
+  void checkOldSessionGoes(const QStringList& sessionsBefore, const QElapsedTimer& sinceReset) {
+    QStringList sessionsAfter;
+    const bool gone = QTest::qWaitFor([&] {
+      sessionsAfter = SessionFolders(FRun->folder());
+      return sessionsAfter.size() == 1;
+    }, int(std::max<qint64>(0, kOldSessionGoneMs - sinceReset.elapsed())));
+    QVERIFY2(gone, qPrintable(QStringLiteral("%1 ms after the reset: %2").arg(sinceReset.elapsed()).arg(sessionsAfter.join(u' '))));
+    QVERIFY2(sessionsAfter != sessionsBefore, qPrintable(sessionsAfter.join(u' ')));
+    // At the bound, nothing of it came back (the caller's input after the reset keeps the next
+    // reset, and with it the next switch, further away).
+    QTest::qWait(int(std::max<qint64>(0, kOldSessionGoneMs + 500 - sinceReset.elapsed())));
+    sessionsAfter = SessionFolders(FRun->folder());
+    QVERIFY2(sessionsAfter.size() == 1, qPrintable(QStringLiteral("%1 ms after the reset: %2").arg(sinceReset.elapsed()).arg(sessionsAfter.join(u' '))));
   }
 
  private slots:
@@ -109,6 +154,10 @@ class TestIdleReset : public PortalRunTest {
 
     QVERIFY2(QTest::qWaitFor([&] { return FPortal.requestsFor(kLoginPath).size() > logins; }, kIdleSeconds * 1000 + kSettleMs),
              qPrintable(diagnosis()));
+    QElapsedTimer sinceReset;
+    sinceReset.start();
+    // The next session's idle time starts again: its reset stays clear of the checks below.
+    QVERIFY(moveMouse(310, 300));
     QVERIFY2(idle.elapsed() >= (kIdleSeconds - 1) * 1000, qPrintable(QString::number(idle.elapsed())));
     // The login page is asked for without the candidate's cookie.
     QVERIFY2(FPortal.requestsFor(kLoginPath).last().header("Cookie").isEmpty(),
@@ -119,13 +168,66 @@ class TestIdleReset : public PortalRunTest {
     QVERIFY(FPage.waitFor(QStringLiteral("history.length"), 1, kSettleMs));
     // Nothing of the old session is left on disk: one session folder, a new one. The old one
     // goes once the engine has let go of its profile, which can trail the new page a little.
-    QStringList sessionsAfter;
-    QVERIFY2(QTest::qWaitFor([&] {
-      sessionsAfter = SessionFolders(FRun->folder());
-      return sessionsAfter.size() == 1;
-    }, kSettleMs), qPrintable(sessionsAfter.join(u' ')));
-    QVERIFY2(sessionsAfter != sessionsBefore, qPrintable(sessionsAfter.join(u' ')));
+    checkOldSessionGoes(sessionsBefore, sinceReset);
+    if (QTest::currentTestFailed()) return;
     QVERIFY2(FRun->output().contains(QStringLiteral("no input for %1 s: the session ends").arg(kIdleSeconds)), qPrintable(diagnosis()));
+  }
+
+  // Locked down (no DevTools: the page downloads by itself, the selection and copy come from the
+  // X server as a user's would), nobody comes after a download and a copy.
+  void handsOver_data() {
+    QTest::addColumn<bool>("otherProgram");  // this test, not Quessel, holds clipboard and selection
+    QTest::newRow("Quessel holds clipboard and selection") << false;
+    QTest::newRow("another program holds clipboard and selection") << true;
+  }
+  void handsOver() {
+    QFETCH(bool, otherProgram);
+    FixtureRoute answers = FixtureRoute::withType("text/plain", kAnswers);
+    answers.headers << std::pair<QByteArray, QByteArray>("Content-Disposition", "attachment; filename=\"answers.txt\"");
+    FPortal.route(kDownloadPath, answers);
+    FPortal.route(kLoginPath, FixtureRoute::html(kExamPage));
+    const int downloadsAsked = int(FPortal.requestsFor(kDownloadPath).size());
+    FRun = std::make_unique<QuesselRun>(QStringLiteral("handover"));
+    FRun->mapHostsTo(FPortal.port());
+    FRun->addArguments({QStringLiteral("--quessel-lockdown"), QStringLiteral("--quessel-idle-reset=%1").arg(kIdleSeconds)});
+    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
+    const QString downloads = FRun->folder() + QStringLiteral("/downloads");
+    const QString answersFile = downloads + QStringLiteral("/answers.txt");
+    const bool downloaded = QTest::qWaitFor([&] {
+      QFile file(answersFile);
+      return file.open(QIODevice::ReadOnly) && file.readAll() == kAnswers;
+    }, kStartMs);
+    // The next page after the reset is a plain one: it downloads nothing.
+    FPortal.route(kLoginPath, FixtureRoute::html(kPage));
+    QVERIFY2(downloaded, qPrintable(QStringLiteral("%1 asked\n").arg(FPortal.requestsFor(kDownloadPath).size() - downloadsAsked) + diagnosis()));
+    const QStringList sessionsBefore = SessionFolders(FRun->folder());
+    QCOMPARE(sessionsBefore.size(), 1);
+
+    // The words under the pointer selected (the primary selection) and copied (the clipboard).
+    QVERIFY(Xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("120")}));
+    QVERIFY(Xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")}));
+    QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+    QVERIFY2(QTest::qWaitFor([] {
+      return ClipboardText(QClipboard::Clipboard).contains(u"Question one") &&
+             ClipboardText(QClipboard::Selection).contains(u"Question one");
+    }, kSettleMs), qPrintable(ClipboardText(QClipboard::Clipboard) + QStringLiteral(" | ") + ClipboardText(QClipboard::Selection)));
+    if (otherProgram) {
+      QGuiApplication::clipboard()->setText(QStringLiteral("copied elsewhere"), QClipboard::Clipboard);
+      QGuiApplication::clipboard()->setText(QStringLiteral("selected elsewhere"), QClipboard::Selection);
+    }
+    const int logins = int(FPortal.requestsFor(kLoginPath).size());
+    QVERIFY2(QTest::qWaitFor([&] { return FPortal.requestsFor(kLoginPath).size() > logins; }, kIdleSeconds * 1000 + kSettleMs),
+             qPrintable(diagnosis()));
+    QElapsedTimer sinceReset;
+    sinceReset.start();
+    // The next session's idle time starts again: its reset stays clear of the checks below.
+    QVERIFY(moveMouse(310, 300));
+
+    QVERIFY2(QTest::qWaitFor([&] { return ClipboardText(QClipboard::Clipboard).isEmpty() && ClipboardText(QClipboard::Selection).isEmpty(); }, 3000),
+             qPrintable(ClipboardText(QClipboard::Clipboard) + QStringLiteral(" | ") + ClipboardText(QClipboard::Selection) + diagnosis()));
+    QVERIFY2(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty(),
+             qPrintable(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ')));
+    checkOldSessionGoes(sessionsBefore, sinceReset);
   }
 
   void startsClean_data() {
@@ -151,6 +253,12 @@ class TestIdleReset : public PortalRunTest {
     QVERIFY2(FRun->waitForExit(15000), qPrintable(diagnosis()));
     QCOMPARE(FRun->exitCode(), 0);
     const QStringList sessionsBefore = SessionFolders(folder.path());
+    // A file the earlier run downloaded.
+    const QString downloaded = folder.path() + QStringLiteral("/downloads/answers.txt");
+    QVERIFY(QDir().mkpath(QFileInfo(downloaded).absolutePath()));
+    QFile file(downloaded);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kAnswers) == kAnswers.size());
+    file.close();
 
     FRun = std::make_unique<QuesselRun>(QStringLiteral("cleanstart-second"));
     FRun->setWorkingFolder(folder.path());
@@ -166,10 +274,12 @@ class TestIdleReset : public PortalRunTest {
     const QStringList sessionsAfter = SessionFolders(folder.path());
     QCOMPARE(sessionsAfter.size(), 1);
     QCOMPARE(sessionsAfter == sessionsBefore, !clean);
+    QCOMPARE(QFileInfo::exists(downloaded), !clean);
   }
 
   void cleanup() { FRun.reset(); }
 };
 
-QTEST_GUILESS_MAIN(TestIdleReset)
+// A GUI application: it holds and reads the X clipboard and selection.
+QTEST_MAIN(TestIdleReset)
 #include "TestIdleReset.moc"

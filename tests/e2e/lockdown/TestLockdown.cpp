@@ -3,6 +3,7 @@
 // (closed). Pages come from a loopback fixture under the portal host and under another host.
 // A stand-in xdg-open first on the PATH records every program the engine hands an address to.
 #include <memory>
+#include <tuple>
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include "components/TChromium.h"
 #include "components/TChromiumDevTools.h"
 #include "components/TSplitter.h"
+#include "kiosk/TNotice.h"
 #include "kiosk/TUploadChooser.h"
 #include "ui/TMainForm.h"
 
@@ -118,6 +120,7 @@ class TestLockdown : public QObject {
   QTemporaryDir FFiles;
   std::unique_ptr<TMainForm> FForm;
   bool FLocked = false;
+  qint64 FDownloadLimit = TLockdownOptions::kDefaultDownloadLimit;
 
   QString Url(const QString& path, const QString& host = E2e::portalHost()) const {
     return QStringLiteral("http://%1%2").arg(host, path);
@@ -197,16 +200,18 @@ class TestLockdown : public QObject {
   }
 
   // A window, locked down or not (with the microphone as the one listed permission).
-  void Use(bool locked) {
-    if (FForm && FLocked == locked) return;
+  void Use(bool locked, qint64 downloadLimit = TLockdownOptions::kDefaultDownloadLimit) {
+    if (FForm && FLocked == locked && FDownloadLimit == downloadLimit) return;
     FForm.reset();
     RunFor(200);
     TLockdownOptions options;
     options.Enabled = locked;
     options.AllowedPermissions = CEF_PERMISSION_TYPE_MIC_STREAM;
     options.AllowedHosts = QStringList{QStringLiteral("127.0.0.1")};
+    options.DownloadLimit = downloadLimit;
     FForm = std::make_unique<TMainForm>(nullptr, options);
     FLocked = locked;
+    FDownloadLimit = downloadLimit;
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     QVERIFY(RunUntil([&] { return MainUrl().endsWith(u"Login.aspx") && !FForm->Loading(); }, kTimeoutMs));
@@ -272,6 +277,87 @@ class TestLockdown : public QObject {
   void cleanupTestCase() {
     FForm.reset();
     RunFor(200);
+  }
+
+  // Downloads that would pass the limit (1 MiB here): locked, one of known size that does not
+  // fit beside the folder's files is refused, and one of unknown size is stopped as it passes
+  // the limit, each with a notice, and the folder is left as it was; open, the save dialog as
+  // always. A download that fits lands whole.
+  void downloadsPastTheLimit_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("held");  // bytes in the downloads folder before
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<bool>("locked");
+    for (bool locked : {false, true}) {
+      const char* way = locked ? "locked" : "open";
+      QTest::addRow("size over the limit, %s", way) << QStringLiteral("/limit/known-2m") << 0LL << false << locked;
+      QTest::addRow("size not fitting beside the folder's files, %s", way)
+          << QStringLiteral("/limit/known-600k") << 600LL * 1024 << false << locked;
+      QTest::addRow("unknown size passing the limit, %s", way) << QStringLiteral("/limit/unknown-2m") << 0LL << false << locked;
+      QTest::addRow("unknown size within the limit, %s", way)
+          << QStringLiteral("/limit/unknown-300k") << 600LL * 1024 << true << locked;
+    }
+  }
+  void downloadsPastTheLimit() {
+    QFETCH(QString, path);
+    QFETCH(qint64, held);
+    QFETCH(bool, fits);
+    QFETCH(bool, locked);
+    constexpr qint64 kLimit = 1024 * 1024;
+    for (const auto& [name, size, chunked] : {std::tuple{"known-2m", 2 * kLimit, false}, {"known-600k", 600 * 1024, false},
+                                              {"unknown-2m", 2 * kLimit, true}, {"unknown-300k", 300 * 1024, true}}) {
+      FixtureRoute route = FixtureRoute::withType("application/octet-stream", {});
+      route.generatedSize = size;
+      // Chunked: no length is announced.
+      if (chunked) {
+        route.chunkSize = 32 * 1024;
+        route.chunkIntervalMs = 10;
+      }
+      route.headers << std::pair<QByteArray, QByteArray>("Content-Disposition",
+                                                         QByteArray("attachment; filename=\"") + name + ".bin\"");
+      FServer.route(QStringLiteral("/limit/%1").arg(QLatin1String(name)), route);
+    }
+    Use(locked, kLimit);
+    if (QTest::currentTestFailed()) return;
+    // A notice of the row before goes first.
+    QVERIFY(RunUntil([&] { return FForm->NoticeText().isEmpty(); }, TNotice::kShowMs + kTimeoutMs));
+    const QString downloads = QDir::current().absoluteFilePath(QStringLiteral("downloads"));
+    QVERIFY(QDir(downloads).removeRecursively() && QDir().mkpath(downloads));
+    auto bytes = [&] {
+      qint64 sum = 0;
+      for (const QString& file : FilesBelow(downloads)) sum += QFileInfo(file).size();
+      return sum;
+    };
+    if (held > 0) {
+      QFile earlier(downloads + QStringLiteral("/earlier.bin"));
+      QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.resize(held));
+    }
+    FileDialogAnswer dialog(FileDialogAnswer::Answer::Cancel);
+    const int asked = Requests(path);
+    FForm->crm->Load(Url(path));
+    if (!locked) {
+      QVERIFY2(RunUntil([&] { return dialog.answered(); }, 3 * kTimeoutMs), qPrintable(QString::number(Requests(path))));
+      QVERIFY(FForm->NoticeText().isEmpty());
+      QCOMPARE(bytes(), held);
+      return;
+    }
+    QVERIFY(RunUntil([&] { return Requests(path) > asked; }, kTimeoutMs));
+    if (fits) {
+      const qint64 expected = held + 300 * 1024;
+      QVERIFY2(RunUntil([&] {
+        return bytes() == expected && QFileInfo::exists(downloads + QStringLiteral("/unknown-300k.bin"));
+      }, kTimeoutMs), qPrintable(FilesBelow(downloads).join(u' ')));
+      QVERIFY(FForm->NoticeText().isEmpty());
+    } else {
+      QVERIFY2(RunUntil([&] {
+        return FForm->NoticeText().contains(u"too large");
+      }, kTimeoutMs), qPrintable(FilesBelow(downloads).join(u' ')));
+      // Nothing of it stays, now or once the engine has let it go.
+      QVERIFY2(RunUntil([&] { return bytes() == held; }, kTimeoutMs), qPrintable(FilesBelow(downloads).join(u' ')));
+      RunFor(1000);
+      QVERIFY2(bytes() == held, qPrintable(FilesBelow(downloads).join(u' ')));
+    }
+    QCOMPARE(dialog.dialogsSeen(), 0);
   }
 
   void waysOut_data() {

@@ -1,5 +1,6 @@
 // The lock-down's command-line switches (good and bad input) and its policy: allowed hosts and
-// addresses, kept menu items, granted permissions, download names and places.
+// addresses, kept menu items, granted permissions, download names and places, and the bytes
+// the downloads folder may still take.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 
 #include "app/TLockdownOptions.h"
 #include "cef_types.h"
+#include "kiosk/TDownloadQuota.h"
 #include "kiosk/TLockdown.h"
 
 class TestLockdown : public QObject {
@@ -260,6 +262,79 @@ class TestLockdown : public QObject {
     const QString linked = work.filePath(QStringLiteral("linked"));
     QVERIFY(QFile::link(other.path(), linked));
     QCOMPARE(Policy({}, linked).DownloadPath(QStringLiteral("a.txt")), QString());
+  }
+
+  // A new download beside the folder's files and one running download (announced, received).
+  void quotaAdmits_data() {
+    QTest::addColumn<qint64>("folder");
+    QTest::addColumn<qint64>("runningAnnounced");  // -2: none running
+    QTest::addColumn<qint64>("runningReceived");
+    QTest::addColumn<bool>("runningEnded");
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<bool>("admitted");
+    QTest::newRow("exactly the limit") << 0LL << -2LL << 0LL << false << 100LL << true;
+    QTest::newRow("a byte over") << 0LL << -2LL << 0LL << false << 101LL << false;
+    QTest::newRow("not beside the folder's files") << 60LL << -2LL << 0LL << false << 41LL << false;
+    QTest::newRow("beside the folder's files") << 60LL << -2LL << 0LL << false << 40LL << true;
+    QTest::newRow("unknown size, room left") << 99LL << -2LL << 0LL << false << -1LL << true;
+    QTest::newRow("unknown size, folder full") << 100LL << -2LL << 0LL << false << -1LL << false;
+    // 30 of 80 on disk: 50 more are promised to it.
+    QTest::newRow("room promised to a running one") << 30LL << 80LL << 30LL << false << 21LL << false;
+    QTest::newRow("what is left beside it") << 30LL << 80LL << 30LL << false << 20LL << true;
+    QTest::newRow("a running one that ended owes nothing") << 30LL << 80LL << 30LL << true << 70LL << true;
+    QTest::newRow("a running one of unknown size owes nothing") << 30LL << -1LL << 30LL << false << 70LL << true;
+  }
+  void quotaAdmits() {
+    QFETCH(qint64, folder);
+    QFETCH(qint64, runningAnnounced);
+    QFETCH(qint64, runningReceived);
+    QFETCH(bool, runningEnded);
+    QFETCH(qint64, announced);
+    QFETCH(bool, admitted);
+    TDownloadQuota quota(100);
+    if (runningAnnounced != -2) {
+      quota.Started(7, runningAnnounced);
+      QCOMPARE(quota.Update(7, runningReceived, runningAnnounced, runningReceived), TDownloadQuota::TVerdict::Goes);
+      if (runningEnded) quota.Ended(7);
+    }
+    QCOMPARE(quota.Admits(folder, announced), admitted);
+  }
+
+  // One download let in with startAnnounced, then the engine's numbers; limit 100.
+  void quotaUpdates_data() {
+    QTest::addColumn<qint64>("startAnnounced");
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("folder");
+    QTest::addColumn<TDownloadQuota::TVerdict>("verdict");
+    using V = TDownloadQuota::TVerdict;
+    QTest::newRow("keeps its word") << 80LL << 80LL << 80LL << 80LL << V::Goes;
+    // Others of unknown size are the ones to go: this one was given its room.
+    QTest::newRow("keeps its word, the folder grew past") << 80LL << 80LL << 50LL << 130LL << V::Goes;
+    QTest::newRow("unknown size, up to the limit") << -1LL << -1LL << 100LL << 100LL << V::Goes;
+    QTest::newRow("unknown size, past the limit") << -1LL << -1LL << 101LL << 101LL << V::PastLimit;
+    QTest::newRow("zero said: unknown") << 0LL << 0LL << 101LL << 101LL << V::PastLimit;
+    QTest::newRow("unknown size, past it with the folder's files") << -1LL << -1LL << 50LL << 110LL << V::PastLimit;
+    QTest::newRow("unknown size, the engine ahead of the disk") << -1LL << -1LL << 101LL << 40LL << V::PastLimit;
+    QTest::newRow("brings more than it said, within the limit") << 50LL << 50LL << 70LL << 70LL << V::Goes;
+    QTest::newRow("brings more than it said, past the limit") << 50LL << 50LL << 120LL << 120LL << V::PastLimit;
+    QTest::newRow("size learnt late, too large") << -1LL << 150LL << 10LL << 10LL << V::TooLarge;
+    QTest::newRow("size learnt late, too large beside the files") << -1LL << 60LL << 10LL << 60LL << V::TooLarge;
+    QTest::newRow("size learnt late, fits") << -1LL << 90LL << 10LL << 10LL << V::Goes;
+    QTest::newRow("a later size does not replace the first") << 50LL << 20LL << 40LL << 40LL << V::Goes;
+  }
+  void quotaUpdates() {
+    QFETCH(qint64, startAnnounced);
+    QFETCH(qint64, announced);
+    QFETCH(qint64, received);
+    QFETCH(qint64, folder);
+    QFETCH(TDownloadQuota::TVerdict, verdict);
+    TDownloadQuota quota(100);
+    QVERIFY(quota.Admits(0, startAnnounced));
+    quota.Started(3, startAnnounced);
+    QCOMPARE(quota.Update(3, folder, announced, received), verdict);
+    // Numbers of a download it does not know change nothing.
+    QCOMPARE(quota.Update(4, 1000, -1, 1000), TDownloadQuota::TVerdict::Goes);
   }
 
   void refusalPageEscapesTheAddress() {
