@@ -17,6 +17,7 @@
 #include "components/TFileSchemeFactory.h"
 #include "kiosk/THandOver.h"
 #include "kiosk/TLockdown.h"
+#include "kiosk/TScreenCovers.h"
 #include "renderer/TCustomRenderProcessHandler.h"
 #include "quessel_config.h"
 #include "ui/TMainForm.h"
@@ -31,6 +32,27 @@ void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
   registrar->AddCustomScheme(u"local", true, true, false);
 }
 
+// A screen switch that names no screen there is, in one line; empty when there is none.
+QString ScreenProblem(const QString& choice) {
+  if (choice.isEmpty() || TScreenCovers::Find(choice)) return {};
+  return QStringLiteral("%1=%2: no screen is called %2 (the screens: %3)")
+      .arg(QLatin1String(TSessionSwitches::kScreen), choice, TScreenCovers::Names());
+}
+
+// The kiosk session's check of a screen's name, which needs the display.
+int CheckScreen(int& argc, char** argv, const QString& choice) {
+  if (choice.isEmpty() || choice == QLatin1String(TScreenCovers::kPrimary)) return 0;
+  if (const std::string problem = DisplayProblem(); !problem.empty()) {
+    std::fprintf(stderr, "Quessel: %s\n", problem.c_str());
+    return 1;
+  }
+  QGuiApplication app(argc, argv);
+  const QString problem = ScreenProblem(choice);
+  if (problem.isEmpty()) return 0;
+  std::fprintf(stderr, "Quessel: %s\n", qPrintable(problem));
+  return 1;
+}
+
 int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
                   const TLockdownOptions& lockdown) {
   CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
@@ -42,6 +64,10 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
   }
 
   QApplication app(argc, argv);
+  if (const QString problem = ScreenProblem(switches.Screen()); !problem.isEmpty()) {
+    std::fprintf(stderr, "Quessel: %s\n", qPrintable(problem));
+    return 1;
+  }
   // A clean start hands the machine over as an idle reset does; before the window, whose save
   // dialog reads the file dialog's history when it is made.
   if (switches.CleanStart()) THandOver::ClearTraces(TLockdown::DefaultDownloadsFolder());
@@ -49,6 +75,7 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     TMainForm form(nullptr, lockdown);
     form.SetIdleReset(switches.IdleResetSeconds());
     form.SetStartZoom(switches.ZoomPercent());
+    if (!switches.Screen().isEmpty()) (new TScreenCovers(&form, switches.Screen()))->Arrange();
     // After the window: the engine has started by now, and with it Chromium's signal set-up.
     const TQuitSignals quitSignals([&form] { form.close(); });
     // Maximizing before the window is mapped can leave it unmapped under some window managers.
@@ -97,7 +124,7 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
     return 1;
   }
   // The kiosk session's question: would these switches start? Nothing of the engine is needed.
-  if (switches.CheckSettings()) return 0;
+  if (switches.CheckSettings()) return CheckScreen(argc, argv, switches.Screen());
   TCefStartSettings settings = QuesselStartSettings(argc, argv);
   // Locked down, no DevTools server opens, whatever the command line asks for.
   if (lockdown.Enabled) settings.remoteDebuggingPort = 0;
