@@ -57,6 +57,10 @@ FixtureRoute DemoHomePage::page(const QString& user) {
       "<li><a href=\"http://portal.invalid/\">A host that does not exist</a>"
       "<span class=\"then\">The name does not resolve: Quessel shows its own page, counts down and "
       "tries again by itself.</span></li>"
+      "<li>Larger text: <kbd>Ctrl</kbd> and <kbd>+</kbd>, or <kbd>Ctrl</kbd> and the wheel"
+      "<span class=\"then\">The page zooms in steps up to 500 %; <kbd>Ctrl</kbd> and <kbd>-</kbd> "
+      "makes it smaller, <kbd>Ctrl</kbd> and <kbd>0</kbd> goes back. Start Quessel with "
+      "<code>--quessel-zoom=125</code> for a larger start.</span></li>"
       "</ol><p><a href=\"/tulma/barex/Logout.aspx\">Sign out</a></p>");
   return DemoPage::html(QStringLiteral("Home — Competition portal"),
                         items.arg(user.toHtmlEscaped(), kPopupPath, kDownloadPath),
