@@ -22,6 +22,8 @@ if [[ ${1:-} == --inside ]]; then
   done
   [[ -s $ready ]] || { echo "Xvfb did not start within 30 s" >&2; exit 1; }
   export DISPLAY=:$(head -n 1 "$ready")
+  # The display takes local clients without a cookie; one of an outer xvfb-run is not for it.
+  unset XAUTHORITY
   status=0
   "$@" || status=$?
   exit "$status"
