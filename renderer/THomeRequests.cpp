@@ -1,18 +1,8 @@
 #include "THomeRequests.h"
 
-#include "app/CefWrappers.h"
-
+#include "components/TCefScriptExtension.h"
 
 namespace {
-
-// The script calls no native function; an extension still needs a handler.
-class TNoNatives : public CefV8Handler {
- public:
-  bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&, CefRefPtr<CefV8Value>&,
-               CefString&) override {
-    return false;
-  }
-};
 
 // A JavaScript string literal; a build setting is text, not code.
 QString JsLiteral(const QString& text) {
@@ -67,7 +57,7 @@ CefString ExtensionSource(const QString& searchHost) {
 }
 
 bool Register(const QString& searchHost) {
-  return CefRegisterExtension(u"v8/home-requests", ExtensionSource(searchHost), new TNoNatives);
+  return TCefScriptExtension::Register(u"v8/home-requests", ExtensionSource(searchHost));
 }
 
 }  // namespace THomeRequests

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "cef_v8.h"
+#include "cef_base.h"
 
 namespace THomeRequests {
 
