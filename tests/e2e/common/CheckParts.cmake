@@ -1,5 +1,6 @@
 # Fails when the test executable PROGRAM has a test function that no part of its registration
 # (PARTED, a list) runs. Run with cmake -P.
+cmake_policy(SET CMP0057 NEW)
 execute_process(COMMAND ${PROGRAM} -functions OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} -functions failed (${status})")
