@@ -41,8 +41,8 @@ const QString kInstalledConfig = QStringLiteral("/etc/quessel/session.conf");
 const QString kCandidateMessage = QStringLiteral("This computer cannot show the exam right now. Please ask a supervisor.");
 constexpr int kStartMs = 45000;
 
-// The browser processes (not Chromium's sub-processes, nor the session's settings checks) of a
-// run.
+// The browser processes (not Chromium's sub-processes, nor the session's settings checks and
+// engine version reports) of a run.
 QList<qint64> browsers(const QuesselRun& run) {
   QList<qint64> found;
   // A process read while it ends (the session's settings check, say) may show its program but
@@ -50,7 +50,7 @@ QList<qint64> browsers(const QuesselRun& run) {
   for (const ProcessInfo& process : run.processes())
     if (QFileInfo(process.executable).fileName() == u"quessel" && !process.arguments.isEmpty() &&
         process.arguments.filter(QStringLiteral("--type=")).isEmpty() &&
-        !process.arguments.contains(u"--quessel-check-settings"))
+        !process.arguments.contains(u"--quessel-check-settings") && !process.arguments.contains(u"--version"))
       found << process.pid;
   return found;
 }
