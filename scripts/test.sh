@@ -2,22 +2,23 @@
 # Builds everything and runs the whole test suite, then every fuzz target for 30 s
 # (scripts/fuzz.sh) and the package install test (scripts/install-test.sh) with a package built
 # in a clean root of this machine's Debian release; then all of that again in a root of each other
-# engine (scripts/in-release.sh): on Debian 12, Debian 13 and Debian 13 with trixie-backports'
-# Qt WebEngine (both with the Debian 13 package); on Debian 13, Debian 12 and Debian 13 with
-# backports. Each run says the engine's version (quessel --version) before its tests.
-# As root the end-to-end tests run side by side (ctest -j, QUESSEL_TEST_JOBS, default 4), each on
-# a loopback, display and working folder of its own; otherwise one at a time under one Xvfb.
+# release (scripts/in-release.sh): Debian 13 on Debian 12 and the other way round, with that
+# release's package. QUESSEL_OTHER_RELEASES names the others instead: "13 13-backports" adds
+# Debian 13 with trixie-backports' Qt WebEngine (with the Debian 13 package).
+# Each run says the engine's version (quessel --version) before its tests.
+# As root each end-to-end test runs on a loopback, display and working folder of its own, so it
+# shares no port with anything else on the machine; QUESSEL_TEST_JOBS=N runs N of them side by
+# side (ctest -j N; default 1). Otherwise they run one at a time under one Xvfb.
 # Arguments are passed on to ctest (e.g. -R window); with arguments only what ctest selects runs,
-# on every engine. QUESSEL_OTHER_RELEASE=none keeps the run to this machine's release;
-# QUESSEL_OTHER_RELEASES names the others (e.g. "13-backports").
+# on every engine. QUESSEL_OTHER_RELEASE=none keeps the run to this machine's release.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 started=$SECONDS
 this_release=$(. /etc/os-release && echo "${VERSION_ID:-}")
 case $this_release in
-  12) other_releases="13 13-backports" ;;
-  13) other_releases="12 13-backports" ;;
+  12) other_releases=13 ;;
+  13) other_releases=12 ;;
   *) other_releases= ;;
 esac
 [[ -n ${QUESSEL_OTHER_RELEASES+set} ]] && other_releases=$QUESSEL_OTHER_RELEASES
@@ -66,9 +67,10 @@ quessel_say "$release_name: the engine under test"
 "$QUESSEL_BUILD/bin/quessel" --version || status=1
 
 # Configured as root, every end-to-end test has a network, display and working folder of its own
-# (tests/e2e/common/run-isolated.sh), so they run side by side; the rest is light.
+# (tests/e2e/common/run-isolated.sh), so they may run side by side; the rest is light. On a
+# busy 2-core machine side by side still fails timing-bound rows, so one at a time is the default.
 jobs=()
-[[ $(quessel_setting QUESSEL_E2E_ISOLATED) == ON ]] && jobs=(-j "${QUESSEL_TEST_JOBS:-4}")
+[[ $(quessel_setting QUESSEL_E2E_ISOLATED) == ON && ${QUESSEL_TEST_JOBS:-1} != 1 ]] && jobs=(-j "$QUESSEL_TEST_JOBS")
 quessel_say "$release_name: running the tests under Xvfb${jobs:+ (${jobs[*]})} (work folder $QUESSEL_TEST_WORKDIR)"
 ctest_started=$SECONDS
 (cd "$QUESSEL_BUILD" &&
