@@ -5,7 +5,8 @@
 
 class TCustomRenderProcessHandler : public TCefRenderProcessHandlerOwn {
  public:
-  // Registers the `app` extension once the page engine is ready.
+  // Registers the `app` extension and the readdressing of scripts' requests to "home" once the
+  // page engine is ready.
   void OnWebKitInitialized() override;
 
   // Process messages from the browser ("visitdom") are not acted on.

@@ -2,12 +2,15 @@
 # Runs a command of this checkout inside a root of another Debian release:
 #   scripts/in-release.sh 13 scripts/test.sh
 #   scripts/in-release.sh 13 bash            # a shell in the root
-# The root (Debian 12 "bookworm" or 13 "trixie") is made once with mmdebstrap from the archive that
-# the machine's own apt sources name, with the packages of scripts/packages.txt, and kept below
-# QUESSEL_ROOTS_DIR (default /var/cache/quessel/roots) for later runs. The command runs in it with
+# The root (Debian 12 "bookworm", 13 "trixie" or "unstable", sid) is made once with mmdebstrap from
+# the archive that the machine's own apt sources name, with the packages of scripts/packages.txt,
+# and kept below QUESSEL_ROOTS_DIR (default /var/cache/quessel/roots) for later runs.
+# "13-backports" is a copy of the Debian 13 root whose Qt WebEngine packages (the source package
+# qt6-webengine, nothing else) come from trixie-backports by an apt pin, as on a kiosk moved to
+# that engine. The command runs in it with
 # bubblewrap: a mount namespace and PID namespace of its own entered with pivot_root (not chroot,
 # inside which the kernel refuses the user namespaces of Chromium's sandbox), the checkout bound at
-# the same path, /tmp shared with the machine (the end-to-end tests' lock), /sys read-only (perf and
+# the same path, /tmp shared with the machine, /sys read-only (perf and
 # Chromium read the machine's CPUs there), the machine's local CA certificates added to the
 # root's. Mounts live only in that namespace, so they go with the command on every exit path.
 # Build folders there are build-deb<N>/ (QUESSEL_BUILD_DIR and friends).
@@ -22,13 +25,16 @@ if [[ ${1:-} == --sources ]]; then
   shift
   set -- "${1:-}" true
 fi
-(($# >= 2)) || quessel_die "usage: scripts/in-release.sh 12|13 COMMAND [ARGUMENT...]"
+(($# >= 2)) || quessel_die "usage: scripts/in-release.sh 12|13|13-backports|unstable COMMAND [ARGUMENT...]"
 release=$1
 shift
+backports=
 case $release in
   12) codename=bookworm ;;
   13) codename=trixie ;;
-  *) quessel_die "unknown Debian release '$release' (12 or 13)" ;;
+  13-backports) codename=trixie backports=trixie-backports ;;
+  unstable) codename=sid ;;
+  *) quessel_die "unknown Debian release '$release' (12, 13, 13-backports or unstable)" ;;
 esac
 
 host_release=$(. /etc/os-release && echo "${VERSION_ID:-}")
@@ -51,20 +57,33 @@ quessel_need_tools() {
 
 # The archive this machine uses, as apt knows it from its own sources (both formats), with the
 # machine's release names swapped for the wanted one: "bookworm-security" becomes "trixie-security".
+# sid has no -security or -updates suites, and its Release file may be past its Valid-Until date
+# (the archive renews it only when the suite changes), which apt is told to accept for sid alone.
+# With a backports suite asked for, it is added on the archive of the release's own suite.
 quessel_release_sources() {
   apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 2>/dev/null |
-    awk -v from="$host_codename" -v to="$codename" '
-      $2 == from || index($2, from "-") == 1 {
+    awk -v from="$host_codename" -v to="$codename" -v extra="${1:-}" '
+      $2 == from || (to != "sid" && index($2, from "-") == 1) {
         suite = to substr($2, length(from) + 1)
         key = $1 " " suite
         if (!(key in seen)) { seen[key] = 1; order[++n] = key }
         if (index(" " comps[key] " ", " " $3 " ") == 0) comps[key] = comps[key] " " $3
+        if ($2 == from && extra != "") {
+          key = $1 " " extra
+          if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+          if (index(" " comps[key] " ", " " $3 " ") == 0) comps[key] = comps[key] " " $3
+        }
       }
-      END { for (i = 1; i <= n; i++) { split(order[i], p, " "); print "deb " p[1] " " p[2] comps[order[i]] } }'
+      END {
+        for (i = 1; i <= n; i++) {
+          split(order[i], p, " ")
+          print "deb " (p[2] == "sid" ? "[check-valid-until=no] " : "") p[1] " " p[2] comps[order[i]]
+        }
+      }'
 }
 
 if $only_sources; then
-  sources=$(quessel_release_sources)
+  sources=$(quessel_release_sources "$backports")
   [[ -n $sources ]] || quessel_die "the machine's apt sources name no archive for $host_codename to take $codename from"
   echo "$sources"
   exit 0
@@ -101,8 +120,45 @@ make_root() {
   trap - EXIT
 }
 
+# The Debian 13 root with trixie-backports' Qt WebEngine: a copy of the Debian 13 root (made first
+# when missing) plus the backports suite, a pin of the source package qt6-webengine to it, and
+# the upgrade that pin brings. Any failure removes the copy and says in one line why.
+make_backports_root() {
+  local base=$roots/debian-13 partial=$root.partial log=$roots/debian-$release.log
+  [[ -f $base/.quessel-root ]] || "$QUESSEL_ROOT/scripts/in-release.sh" 13 true ||
+    quessel_die "could not make the Debian 13 root the backports root starts from"
+  local sources
+  sources=$(quessel_release_sources "$backports" | grep " $backports ") ||
+    quessel_die "the machine's apt sources name no archive for $host_codename to take $backports from"
+  quessel_say "Making a Debian 13 root with $backports' Qt WebEngine in $root from a copy of $base"
+  rm -rf "$partial"
+  trap 'rm -rf "$partial"' EXIT
+  cp -a --reflink=auto "$base" "$partial"
+  echo "$sources" >"$partial/etc/apt/sources.list.d/$backports.list"
+  cat >"$partial/etc/apt/preferences.d/quessel-webengine-backports" <<EOT
+# Qt WebEngine (the source package qt6-webengine) from $backports; everything else from trixie.
+Package: src:qt6-webengine
+Pin: release n=$backports
+Pin-Priority: 990
+EOT
+  local in_partial=(bwrap --bind "$partial" / --dev /dev --proc /proc --ro-bind /etc/resolv.conf /etc/resolv.conf
+    --cap-add ALL --clearenv --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin --setenv DEBIAN_FRONTEND noninteractive)
+  "${in_partial[@]}" apt-get update -o APT::Update::Error-Mode=any >"$log" 2>&1 ||
+    quessel_die "cannot reach $backports ($sources; log: $log)"
+  "${in_partial[@]}" apt-cache madison qt6-webengine-dev 2>>"$log" | grep -q " $backports/" ||
+    quessel_die "$backports carries no Qt WebEngine (qt6-webengine-dev; log: $log)"
+  "${in_partial[@]}" apt-get -y full-upgrade >>"$log" 2>&1 ||
+    quessel_die "could not install $backports' Qt WebEngine in the copy of the Debian 13 root (log: $log)"
+  "${in_partial[@]}" apt-get clean >>"$log" 2>&1 || true
+  echo "$codename $backports" >"$partial/.quessel-root"
+  mv "$partial" "$root"
+  trap - EXIT
+}
+
 quessel_need_tools mmdebstrap:mmdebstrap bwrap:bubblewrap
-[[ -f $root/.quessel-root ]] || make_root
+if [[ ! -f $root/.quessel-root ]]; then
+  if [[ -n $backports ]]; then make_backports_root; else make_root; fi
+fi
 
 # The machine's own CA certificates (a local proxy's among them, which npm needs) join the root's.
 if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
@@ -115,6 +171,7 @@ if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
 fi
 
 suffix=deb$release
+[[ $release == unstable ]] && suffix=sid
 environment=(
   --setenv PATH /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
   --setenv HOME /root
@@ -144,7 +201,7 @@ here=$PWD
 [[ $here == "$QUESSEL_ROOT"* || ($here == /tmp* && ${QUESSEL_ISOLATED:-} != 1) ]] || here=$QUESSEL_ROOT
 
 # QUESSEL_ISOLATED=1: a network (a loopback of its own, no outside) and /tmp of its own, so that
-# the end-to-end tests there can run beside a run on this machine (port 9000, their lock).
+# the end-to-end tests there can run beside a run on this machine (port 9000).
 tmp_and_network=(--bind /tmp /tmp)
 [[ ${QUESSEL_ISOLATED:-} == 1 ]] && tmp_and_network=(--tmpfs /tmp --unshare-net)
 

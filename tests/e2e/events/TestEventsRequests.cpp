@@ -37,13 +37,16 @@ QByteArray embedding(const QString& kind, const QString& url) {
   if (kind == u"image") body = "<img src='" + u + "'>";
   if (kind == u"script") body = "<script src='" + u + "'></script>";
   if (kind == u"fetch") body = "<script>fetch('" + u + "', {mode: 'no-cors'}).catch(() => {})</script>";
+  if (kind == u"fetch-cors") body = "<script>fetch('" + u + "').catch(() => {})</script>";
+  if (kind == u"request") body = "<script>fetch(new Request('" + u + "')).catch(() => {})</script>";
+  if (kind == u"xhr") body = "<script>const x = new XMLHttpRequest(); x.open('GET', '" + u + "'); x.send()</script>";
   return "<!DOCTYPE html><title>Embedding</title>" + body;
 }
 
 }  // namespace
 
 void TestEvents::homeRequestsGoToTheSearchHost_data() {
-  QTest::addColumn<QString>("kind");  // page, pop-up, or how a portal page refers to the URL
+  QTest::addColumn<QString>("kind");  // page, pop-up, or how a portal page refers to the URL (a script's request too)
   QTest::addColumn<QString>("url");
   QTest::addColumn<QString>("host");  // the Host header the fixture must see
   FixtureRoute searched = FixtureRoute::html("<!DOCTYPE html><title>Searched</title>");
@@ -55,6 +58,10 @@ void TestEvents::homeRequestsGoToTheSearchHost_data() {
   QTest::newRow("image") << "image" << home << search;
   QTest::newRow("script") << "script" << home << search;
   QTest::newRow("fetch") << "fetch" << home << search;
+  QTest::newRow("fetch, CORS") << "fetch-cors" << home << search;
+  QTest::newRow("fetch of a Request") << "request" << home << search;
+  QTest::newRow("XMLHttpRequest") << "xhr" << home << search;
+  QTest::newRow("XMLHttpRequest, port kept") << "xhr" << "http://home:8080/a/b?c=1" << search + ":8080";
   QTest::newRow("pop-up") << "pop-up" << home << search;
   QTest::newRow("image in a pop-up") << "pop-up image" << home << search;
   QTest::newRow("port kept") << "page" << "http://home:8080/a/b?c=1" << search + ":8080";

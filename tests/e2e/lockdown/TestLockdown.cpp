@@ -18,8 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVersionNumber>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include "E2eEnvironment.h"
 #include "FileDialogAnswer.h"
@@ -694,9 +696,15 @@ class TestLockdown : public QObject {
       QVERIFY(RunScript(MainView(), QStringLiteral("isSecureContext")).toBool());
       RunScript(MainView(), QStringLiteral("window.answer = 'pending'; (%1).then(a => window.answer = a); true").arg(request));
       QString answer;
+      // Qt WebEngine 6.10 answers a refused media request with AbortError ("Invalid state"),
+      // whichever of Qt's permission signals the refusal answers; the candidate sees the same:
+      // no camera and nothing on the screen. Older engines say NotAllowedError.
+      const bool abortsRefusedMedia = QVersionNumber::fromString(QString::fromLatin1(qWebEngineVersion())) >=
+                                      QVersionNumber(6, 10);
       const QString expected = way.startsWith(u"microphone") ? QStringLiteral("granted")
-                               : way == u"geolocation" ? QStringLiteral("error 1")
-                                                       : QStringLiteral("NotAllowedError");
+                               : way == u"geolocation"       ? QStringLiteral("error 1")
+                               : abortsRefusedMedia          ? QStringLiteral("AbortError")
+                                                             : QStringLiteral("NotAllowedError");
       (void)RunUntil([&] {
         answer = RunScript(MainView(), QStringLiteral("window.answer")).toString();
         return answer != u"pending";

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -40,8 +41,8 @@ const QString kInstalledConfig = QStringLiteral("/etc/quessel/session.conf");
 const QString kCandidateMessage = QStringLiteral("This computer cannot show the exam right now. Please ask a supervisor.");
 constexpr int kStartMs = 45000;
 
-// The browser processes (not Chromium's sub-processes, nor the session's settings checks) of a
-// run.
+// The browser processes (not Chromium's sub-processes, nor the session's settings checks and
+// engine version reports) of a run.
 QList<qint64> browsers(const QuesselRun& run) {
   QList<qint64> found;
   // A process read while it ends (the session's settings check, say) may show its program but
@@ -49,7 +50,7 @@ QList<qint64> browsers(const QuesselRun& run) {
   for (const ProcessInfo& process : run.processes())
     if (QFileInfo(process.executable).fileName() == u"quessel" && !process.arguments.isEmpty() &&
         process.arguments.filter(QStringLiteral("--type=")).isEmpty() &&
-        !process.arguments.contains(u"--quessel-check-settings"))
+        !process.arguments.contains(u"--quessel-check-settings") && !process.arguments.contains(u"--version"))
       found << process.pid;
   return found;
 }
@@ -259,6 +260,11 @@ class TestSession : public QObject {
         QVERIFY(QFile::copy(QFileInfo(FSession).absolutePath() + u'/' + name, folder + u'/' + name));
       QVERIFY(writeFile(folder + QStringLiteral("/quessel"), R"(#!/bin/bash
 [[ $1 == --quessel-check-settings ]] && exit 0
+if [[ $1 == --version ]]; then
+  printf '%s\n' 'Quessel 0' '  portal host: portal.example' 'Qt 6.0.1 (built with 6.0.0)' 'Qt WebEngine 6.0.2' \
+    'Chromium 100.0.1, security patches up to Chromium 101.0.2'
+  exit 0
+fi
 printf '%s\n' "$*" >>"$STANDIN_CALLS"
 case $STANDIN in
   fail) echo "stand-in: cannot start at portal.example/tulma/barex/Login.aspx"; exit 1 ;;
@@ -468,6 +474,12 @@ esac
     QVERIFY2(waitForWindow(x, browser, &problem), qPrintable(problem + u'\n' + run.output() + logOf(run)));
     QCOMPARE(x.windowManager(), QStringLiteral("Openbox"));
     QVERIFY(QTest::qWaitFor([&] { return !FPortal.requestsFor(kLoginPath).isEmpty(); }, kStartMs));
+    // The engine the machine runs is in the log, before the start.
+    static const QRegularExpression engineLine(QStringLiteral(
+        "quessel-session: engine: Qt [0-9.]+, Qt WebEngine [0-9.]+, Chromium [0-9.]+, security patches up to Chromium [0-9.]+\\n"));
+    const QString log = logOf(run);
+    const QRegularExpressionMatch engine = engineLine.match(log);
+    QVERIFY2(engine.hasMatch() && engine.capturedStart() < log.indexOf(u"quessel-session: Quessel started"), qPrintable(log));
     // Locked down as the shipped settings say: the switch is on its command line, and no
     // process of the session listens on any TCP port (no DevTools server).
     QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(browser));
@@ -592,6 +604,10 @@ esac
     QVERIFY2(logOf(run).contains(u"stand-in: cannot start at portal.example/"), qPrintable(logOf(run)));
     QCOMPARE(callsOf(run).size(), 4);
     for (const QString& call : callsOf(run)) QVERIFY2(call.contains(u"--quessel-clean-start"), qPrintable(call));
+    // Each start is preceded by the engine's version line in the log.
+    QCOMPARE(logOf(run).count(u"quessel-session: engine: Qt 6.0.1, Qt WebEngine 6.0.2, Chromium 100.0.1, "
+                              u"security patches up to Chromium 101.0.2\n"),
+             4);
     QVERIFY2(logOf(run).contains(u"it could not start 4 times in a row: waiting for a click or a key"), qPrintable(logOf(run)));
     // It waits: no fifth try meanwhile.
     QTest::qWait(3000);
