@@ -57,6 +57,10 @@ FixtureRoute DemoHomePage::page(const QString& user) {
       "<li><a href=\"http://portal.invalid/\">A host that does not exist</a>"
       "<span class=\"then\">The name does not resolve: Quessel shows its own page, counts down and "
       "tries again by itself.</span></li>"
+      "<li><label>A word <input type=\"text\"></label> · <label>a number <input type=\"number\"></label>"
+      "<span class=\"then\">Started as <code>scripts/demo.sh --quessel-on-screen-keyboard</code>, a tap "
+      "in a field brings the on-screen keyboard (the number pad for the number); the page makes room "
+      "above it, and it goes when the field loses the focus.</span></li>"
       "</ol><p><a href=\"/tulma/barex/Logout.aspx\">Sign out</a></p>");
   return DemoPage::html(QStringLiteral("Home — Competition portal"),
                         items.arg(user.toHtmlEscaped(), kPopupPath, kDownloadPath),

@@ -373,6 +373,16 @@ esac
     QTest::newRow("upload folder missing")
         << "" << QByteArray("upload-folder = /nonexistent/uploads\n")
         << "Quessel: --quessel-upload-folder: the folder '/nonexistent/uploads' does not exist";
+    QTest::newRow("on-screen keyboard neither yes nor no")
+        << "" << QByteArray("on-screen-keyboard = maybe\n") << "on-screen-keyboard 'maybe' is not valid";
+    QTest::newRow("screen reader neither yes nor no")
+        << "" << QByteArray("screen-reader = 1\n") << "screen-reader '1' is not valid";
+    QTest::newRow("unknown keyboard layout")
+        << "" << QByteArray("on-screen-keyboard = yes\nkeyboard-layouts = en_GB, xx_XX\n")
+        << "Quessel: --quessel-keyboard-layouts: the keyboard has no layout 'xx_XX'";
+    QTest::newRow("keyboard layout not a name")
+        << "" << QByteArray("on-screen-keyboard = yes\nkeyboard-layouts = english\n")
+        << "Quessel: --quessel-keyboard-layouts: 'english' is not a layout name";
     QTest::newRow("download limit not a size")
         << "" << QByteArray("download-limit = lots\n") << "Quessel: --quessel-download-limit: 'lots' is not a size";
   }
