@@ -32,6 +32,7 @@ h1{margin:0;padding:8px;height:48px;box-sizing:border-box;font-size:28px}</style
 <input id="name" type="text">
 <input id="count" type="number">
 <button id="go">Start the exam</button>
+<a id="open" href="#" onclick="window.open('/popup', 'form', 'left=0,top=0,width=1000,height=960'); return false">The form</a>
 <div style="height:700px"></div>
 <input id="low" type="text">
 <div style="height:2000px"></div>
@@ -48,7 +49,24 @@ setInterval(function () {
   send('/seen?f=' + f.id + '&top=' + Math.round(r.top) + '&bottom=' + Math.round(r.bottom) + '&vh=' + innerHeight);
 }, 300);
 send('/layout?heading=' + place(document.getElementById('heading')) + '&name=' + place(document.getElementById('name')) +
-     '&count=' + place(document.getElementById('count')) + '&low=' + place(document.getElementById('low')));
+     '&count=' + place(document.getElementById('count')) + '&low=' + place(document.getElementById('low')) +
+     '&open=' + place(document.getElementById('open')));
+</script></body></html>)";
+
+// A pop-up with a field low in it, reporting as the page does.
+const QByteArray kPopup = R"(<!DOCTYPE html><html><head><title>Form</title><style>body{margin:0}
+input{display:block;box-sizing:border-box;height:28px;width:240px;margin:0 0 0 8px}</style></head><body>
+<div style="height:760px"></div><input id="plow" type="text"><div style="height:2000px"></div>
+<script>
+function send(p) { fetch(p + '&t=' + Date.now()).catch(function () {}); }
+var f = document.getElementById('plow');
+f.addEventListener('input', function () { send('/typed?f=plow&v=' + encodeURIComponent(f.value)); });
+setInterval(function () {
+  var r = f.getBoundingClientRect();
+  send('/seen?f=plow&top=' + Math.round(r.top) + '&bottom=' + Math.round(r.bottom) + '&vh=' + innerHeight +
+       '&focused=' + (document.activeElement === f ? 1 : 0));
+}, 300);
+send('/layoutp?plow=' + Math.round(f.getBoundingClientRect().left + 20) + ',' + Math.round((f.getBoundingClientRect().top + f.getBoundingClientRect().bottom) / 2));
 </script></body></html>)";
 
 // Where the keys are, as fractions of the keyboard's rectangle: the letters' top row has ten
@@ -148,7 +166,8 @@ class TestAccess : public PortalRunTest {
     QString problem;
     QVERIFY2(prepareStage(&problem), qPrintable(problem));
     FPortal.route(kLoginPath, FixtureRoute::html(kPage));
-    for (const char* path : {"/typed", "/seen", "/layout"})
+    FPortal.route(QStringLiteral("/popup"), FixtureRoute::html(kPopup));
+    for (const char* path : {"/typed", "/seen", "/layout", "/layoutp"})
       FPortal.route(QString::fromLatin1(path), FixtureRoute::withType("text/plain", "ok"));
   }
 
@@ -229,6 +248,52 @@ class TestAccess : public PortalRunTest {
     // When the keyboard goes, the page has its whole height back.
     click(onScreen(QStringLiteral("heading")).y() > clientTop ? onScreen(QStringLiteral("heading")) : QPoint(600, clientTop + 5));
     QVERIFY(QTest::qWaitFor([&] { return keyboardRect().isEmpty(); }, kKeyboardMs));
+  }
+
+  // In a pop-up the same: the pop-up makes room, its field stays in view and takes the keys.
+  void keyboardInAPopUp_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("open") << false;
+    QTest::newRow("locked") << true;
+  }
+  void keyboardInAPopUp() {
+    QFETCH(bool, locked);
+    startWithKeyboard(QStringLiteral("access-popup"), locked);
+    const xcb_window_t main = mainWindow();
+    click(onScreen(QStringLiteral("open")));
+    xcb_window_t popup = 0;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                   for (xcb_window_t window : windowsOf(*FRun))
+                     if (window != main && FDisplay.geometry(window).height() > 500) popup = window;
+                   return popup && !FPortal.requestsFor(QStringLiteral("/layoutp")).isEmpty();
+                 },
+                 kStartMs),
+             qPrintable(FRun->output()));
+    QTest::qWait(1000);
+    const QRect area = FDisplay.geometry(popup);
+    const QStringList xy = QUrlQuery(FPortal.requestsFor(QStringLiteral("/layoutp")).last().query)
+                               .queryItemValue(QStringLiteral("plow")).split(u',');
+    const QPoint field = area.topLeft() + QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+    click(field);
+    QRect keyboard;
+    QVERIFY(QTest::qWaitFor([&] { return !(keyboard = keyboardRect()).isEmpty(); }, kKeyboardMs));
+    QVERIFY2(field.y() > keyboard.top(), "the pop-up's field is where the keyboard comes");
+    auto clear = [&] {
+      const int top = lastReport(QStringLiteral("/seen"), QStringLiteral("plow"), QStringLiteral("top")).toInt();
+      const int bottom = lastReport(QStringLiteral("/seen"), QStringLiteral("plow"), QStringLiteral("bottom")).toInt();
+      const int viewport = lastReport(QStringLiteral("/seen"), QStringLiteral("plow"), QStringLiteral("vh")).toInt();
+      return top >= 0 && bottom <= viewport && area.top() + bottom <= keyboard.top() + 1;
+    };
+    QVERIFY2(QTest::qWaitFor(clear, 5000),
+             qPrintable(QStringLiteral("field %1..%2 in a viewport of %3 from %4; keyboard from %5")
+                            .arg(lastReport(QStringLiteral("/seen"), QStringLiteral("plow"), QStringLiteral("top")),
+                                 lastReport(QStringLiteral("/seen"), QStringLiteral("plow"), QStringLiteral("bottom")),
+                                 lastReport(QStringLiteral("/seen"), QStringLiteral("plow"), QStringLiteral("vh")))
+                            .arg(area.top())
+                            .arg(keyboard.top())));
+    click(QPoint(keyboard.x() + int(keyboard.width() * 0.05), keyboard.y() + int(keyboard.height() * kLetterRowY)));
+    QVERIFY(typed(QStringLiteral("plow"), QStringLiteral("q"), 5000));
   }
 
   void screenReaderFindsThePage_data() {
