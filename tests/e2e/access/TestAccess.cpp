@@ -335,7 +335,8 @@ class TestAccess : public PortalRunTest {
       tree = QString::fromUtf8(probe.readAllStandardOutput());
       const QStringList nodes = tree.split(u'\n');
       return nodes.contains(QStringLiteral("heading\tSign in to the exam")) &&
-             nodes.contains(QStringLiteral("push button\tStart the exam"));
+             (nodes.contains(QStringLiteral("push button\tStart the exam")) ||  // at-spi2 2.46
+              nodes.contains(QStringLiteral("button\tStart the exam")));         // later ones
     };
     QVERIFY2(QTest::qWaitFor(found, 40000), qPrintable(tree));
   }
