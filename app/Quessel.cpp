@@ -53,6 +53,7 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
   {
     TMainForm form(nullptr, lockdown);
     form.SetIdleReset(switches.IdleResetSeconds());
+    form.SetStartZoom(switches.ZoomPercent());
     if (access.OnScreenKeyboard) form.UseOnScreenKeyboard();
     // After the window: the engine has started by now, and with it Chromium's signal set-up.
     const TQuitSignals quitSignals([&form] { form.close(); });

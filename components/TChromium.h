@@ -45,6 +45,7 @@ class TChromium : public TCefHostWidget {
   // Kept by the event handler as the engine reports pop-ups' creation and close.
   void PopupCreated(CefRefPtr<CefBrowser> popup);
   void PopupClosed(CefRefPtr<CefBrowser> popup);
+  const std::vector<CefRefPtr<CefBrowser>>& Popups() const { return FPopups; }
   // The browser, its own or a pop-up, whose view lies in the top-level window `window`; empty
   // when none does.
   CefRefPtr<CefBrowser> BrowserInWindow(const QWidget* window) const;
