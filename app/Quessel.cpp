@@ -19,6 +19,7 @@
 #include "components/TFileSchemeFactory.h"
 #include "kiosk/THandOver.h"
 #include "kiosk/TLockdown.h"
+#include "kiosk/TScreenCovers.h"
 #include "renderer/TCustomRenderProcessHandler.h"
 #include "quessel_config.h"
 #include "ui/TMainForm.h"
@@ -33,6 +34,27 @@ void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
   registrar->AddCustomScheme(u"local", true, true, false);
 }
 
+// A screen switch that names no screen there is, in one line; empty when there is none.
+QString ScreenProblem(const QString& choice) {
+  if (choice.isEmpty() || TScreenCovers::Find(choice)) return {};
+  return QStringLiteral("%1=%2: no screen is called %2 (the screens: %3)")
+      .arg(QLatin1String(TSessionSwitches::kScreen), choice, TScreenCovers::Names());
+}
+
+// The kiosk session's check of a screen's name, which needs the display.
+int CheckScreen(int& argc, char** argv, const QString& choice) {
+  if (choice.isEmpty() || choice == QLatin1String(TScreenCovers::kPrimary)) return 0;
+  if (const std::string problem = DisplayProblem(); !problem.empty()) {
+    std::fprintf(stderr, "Quessel: %s\n", problem.c_str());
+    return 1;
+  }
+  QGuiApplication app(argc, argv);
+  const QString problem = ScreenProblem(choice);
+  if (problem.isEmpty()) return 0;
+  std::fprintf(stderr, "Quessel: %s\n", qPrintable(problem));
+  return 1;
+}
+
 int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
                   const TLockdownOptions& lockdown, const TAccessOptions& access) {
   CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
@@ -45,6 +67,10 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
 
   if (access.OnScreenKeyboard) TOnScreenKeyboard::ChooseInputMethod();
   QApplication app(argc, argv);
+  if (const QString problem = ScreenProblem(switches.Screen()); !problem.isEmpty()) {
+    std::fprintf(stderr, "Quessel: %s\n", qPrintable(problem));
+    return 1;
+  }
   if (access.OnScreenKeyboard && !TOnScreenKeyboard::SetLayouts(access.LayoutsInUse()))
     std::fprintf(stderr, "Quessel: the on-screen keyboard's layouts could not be set; it shows its own\n");
   // A clean start hands the machine over as an idle reset does; before the window, whose save
@@ -54,6 +80,7 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     TMainForm form(nullptr, lockdown);
     form.SetIdleReset(switches.IdleResetSeconds());
     form.SetStartZoom(switches.ZoomPercent());
+    if (!switches.Screen().isEmpty()) (new TScreenCovers(&form, switches.Screen()))->Arrange();
     if (access.OnScreenKeyboard) form.UseOnScreenKeyboard();
     // After the window: the engine has started by now, and with it Chromium's signal set-up.
     const TQuitSignals quitSignals([&form] { form.close(); });
@@ -108,7 +135,7 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
     return 1;
   }
   // The kiosk session's question: would these switches start? Nothing of the engine is needed.
-  if (switches.CheckSettings()) return 0;
+  if (switches.CheckSettings()) return CheckScreen(argc, argv, switches.Screen());
   TCefStartSettings settings = QuesselStartSettings(argc, argv);
   // Locked down, no DevTools server opens, whatever the command line asks for.
   if (lockdown.Enabled) settings.remoteDebuggingPort = 0;

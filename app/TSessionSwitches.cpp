@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
+
 namespace {
 
 // The value of `name=value`; false when argument is another switch.
@@ -26,11 +28,13 @@ TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
   TSessionSwitches switches;
   const QString idleReset = QLatin1String(kIdleReset);
   const QString zoom = QLatin1String(kZoom);
+  const QString screen = QLatin1String(kScreen);
   const QString cleanStart = QLatin1String(kCleanStart);
   const QString checkSettings = QLatin1String(kCheckSettings);
   // Per switch, so that a later good value mends an earlier bad one of the same switch only.
   QString idleError;
   QString zoomError;
+  QString screenError;
   for (const QString& argument : arguments) {
     QString value;
     if (argument == cleanStart) {
@@ -52,9 +56,17 @@ TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
                                     .arg(kMinZoomPercent)
                                     .arg(kMaxZoomPercent)
                               : QString();
+    } else if (ValueOf(argument, screen, &value)) {
+      // Output names as X reports them (HDMI-1, DP-2, eDP-1, Virtual-1).
+      static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._:-]{1,64}$"));
+      const bool valid = name.match(value).hasMatch();
+      switches.FScreen = valid ? value : QString();
+      screenError = valid ? QString()
+                          : QStringLiteral("%1=%2: expected primary or the name of a screen's output").arg(screen, value);
     }
   }
-  switches.FError = !idleError.isEmpty() ? idleError : zoomError;
+  for (const QString& error : {idleError, zoomError, screenError})
+    if (switches.FError.isEmpty()) switches.FError = error;
   return switches;
 }
 

@@ -1,5 +1,5 @@
 // Quessel's own switches for machines that candidates share: the idle reset, the starting zoom,
-// the clean start, and the settings check that the kiosk session asks for before it starts
+// the screen, the clean start, and the settings check that the kiosk session asks for before it starts
 // Quessel. Read from the browser process's command line, which still goes to Chromium unchanged
 // (Chromium ignores switches it does not know). Relies on Qt Core only.
 #pragma once
@@ -11,6 +11,7 @@ class TSessionSwitches {
  public:
   static constexpr const char* kIdleReset = "--quessel-idle-reset";
   static constexpr const char* kZoom = "--quessel-zoom";
+  static constexpr const char* kScreen = "--quessel-screen";
   static constexpr const char* kCleanStart = "--quessel-clean-start";
   static constexpr const char* kCheckSettings = "--quessel-check-settings";
   // The longest idle time accepted: a day.
@@ -30,6 +31,9 @@ class TSessionSwitches {
   int IdleResetSeconds() const { return FIdleResetSeconds; }
   // The zoom every page starts at, in percent.
   int ZoomPercent() const { return FZoomPercent; }
+  // The screen the window fills, "primary" or an output's name, with the others covered;
+  // empty: the window goes where the window system puts it, and nothing is covered.
+  QString Screen() const { return FScreen; }
   // Whether the run starts with nothing of an earlier one.
   bool CleanStart() const { return FCleanStart; }
   // Whether the run only checks the other switches, as a start would, and then ends.
@@ -38,6 +42,7 @@ class TSessionSwitches {
  private:
   int FIdleResetSeconds = 0;
   int FZoomPercent = 100;
+  QString FScreen;
   bool FCleanStart = false;
   bool FCheckSettings = false;
   QString FError;

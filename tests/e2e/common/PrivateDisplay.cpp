@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QTest>
 
-PrivateDisplay::PrivateDisplay() = default;
+PrivateDisplay::PrivateDisplay(const QString& size) : FSize(size) {}
 
 PrivateDisplay::~PrivateDisplay() {
   if (!FServer) return;
@@ -26,7 +26,7 @@ bool PrivateDisplay::start() {
   FServer->setProgram(QStringLiteral("Xvfb"));
   FServer->setArguments({QStringLiteral("-noreset"), QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1280x1024x24")});
+                         FSize});
   FServer->setProcessChannelMode(QProcess::SeparateChannels);
   FServer->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   FServer->start();

@@ -10,7 +10,8 @@ class QProcess;
 
 class PrivateDisplay {
  public:
-  PrivateDisplay();
+  // size: Xvfb's screen, WIDTHxHEIGHTxDEPTH.
+  explicit PrivateDisplay(const QString& size = QStringLiteral("1280x1024x24"));
   ~PrivateDisplay();
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -23,6 +24,7 @@ class PrivateDisplay {
 
  private:
   std::unique_ptr<QProcess> FServer;
+  const QString FSize;
   QString FName;
   QString FError;
 };

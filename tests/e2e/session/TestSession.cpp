@@ -359,6 +359,8 @@ esac
     QTest::newRow("idle reset as text")
         << "" << QByteArray("idle-reset = soon\n") << "Quessel: --quessel-idle-reset=soon" + idleReset;
     QTest::newRow("idle reset zero") << "" << QByteArray("idle-reset = 0\n") << "Quessel: --quessel-idle-reset=0" + idleReset;
+    QTest::newRow("a screen that is not there")
+        << "" << QByteArray("screen = HDMI-9\n") << "Quessel: --quessel-screen=HDMI-9: no screen is called HDMI-9 (the screens: screen)";
     QTest::newRow("zoom out of range")
         << "" << QByteArray("zoom = 600\n")
         << "Quessel: --quessel-zoom=600: expected the zoom as a whole number of percent from 25 to 500";
@@ -538,7 +540,8 @@ exec sleep 600
     // The session's first start is clean; the idle reset comes from the settings file.
     QStringList arguments = argumentsOf(run, browser);
     QVERIFY2(arguments.contains(u"--quessel-clean-start") && arguments.contains(u"--quessel-idle-reset=600") &&
-                 arguments.contains(u"--quessel-download-limit=1G") && arguments.contains(u"--quessel-zoom=125"),
+                 arguments.contains(u"--quessel-download-limit=1G") && arguments.contains(u"--quessel-zoom=125") &&
+                 arguments.contains(u"--quessel-screen=primary"),
              qPrintable(arguments.join(u' ')));
 
     // Killed: started again at once, with its window.

@@ -54,9 +54,9 @@ class TestZoom : public QObject {
   QString MainUrl() const { return MainView()->url().toString(); }
   QWidget* Input() const { return MainView()->focusProxy() ? MainView()->focusProxy() : MainView(); }
 
-  QVariant RunScript(const QString& script) {
+  QVariant RunScript(const QString& script, QWebEngineView* view = nullptr) {
     auto answer = std::make_shared<std::pair<QVariant, bool>>();
-    MainView()->page()->runJavaScript(script, [answer](const QVariant& v) { *answer = {v, true}; });
+    (view ? view : MainView())->page()->runJavaScript(script, [answer](const QVariant& v) { *answer = {v, true}; });
     if (!RunUntil([&] { return answer->second; }, kTimeoutMs)) qWarning() << "no answer to" << script;
     return answer->first;
   }
@@ -152,6 +152,36 @@ class TestZoom : public QObject {
     QTest::touchEvent(target, screen).release(0, centre - QPoint(240, 0)).release(1, centre + QPoint(240, 0));
     QVERIFY2(RunUntil([&] { return RunScript(QStringLiteral("visualViewport.scale")).toDouble() > 1.5; }, kTimeoutMs),
              qPrintable(RunScript(QStringLiteral("visualViewport.scale")).toString()));
+  }
+
+  // A pop-up zooms by itself, from the hall's starting zoom; the main window stays as it was.
+  void popupZoomsByItself_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("open") << false;
+    QTest::newRow("locked") << true;
+  }
+  void popupZoomsByItself() {
+    QFETCH(bool, locked);
+    Open(locked, 125);
+    RunScript(QStringLiteral("window.open('/page.html', '_blank', 'width=500,height=400'); true"));
+    QWebEngineView* popup = nullptr;
+    QVERIFY(RunUntil([&] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == FForm.get() || !window->isVisible()) continue;
+        auto* view = qobject_cast<QWebEngineView*>(window);
+        if (!view) view = window->findChild<QWebEngineView*>();
+        if (view && view->url().path() == u"/page.html") popup = view;
+      }
+      return popup && !popup->page()->isLoading();
+    }, kTimeoutMs));
+    const auto popupPercent = [&] { return qRound(RunScript(QStringLiteral("window.devicePixelRatio"), popup).toDouble() * 100); };
+    QVERIFY(RunUntil([&] { return popupPercent() == 125; }, kTimeoutMs));
+    QWidget* input = popup->focusProxy() ? popup->focusProxy() : popup;
+    QTest::keyClick(input, Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_Equal, Qt::ControlModifier);
+    QVERIFY2(RunUntil([&] { return popupPercent() == 175; }, kTimeoutMs), qPrintable(QString::number(popupPercent())));
+    QCOMPARE(PagePercent(), 125);
+    popup->window()->close();
   }
 
   // A hall's starting zoom: every page of a host keeps the candidate's zoom, a page of another

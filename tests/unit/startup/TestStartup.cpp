@@ -121,6 +121,7 @@ class TestStartup : public QObject {
     QTest::newRow("zoom with a percent sign") << QStringList{"--quessel-zoom=125%"} << false << 0 << false << 100;
     QTest::newRow("zoom as a factor") << QStringList{"--quessel-zoom=1.25"} << false << 0 << false << 100;
     QTest::newRow("zoom empty") << QStringList{"--quessel-zoom="} << false << 0 << false << 100;
+    QTest::newRow("screen, bad zoom") << QStringList{"--quessel-screen=HDMI-1", "--quessel-zoom=0"} << false << 0 << false << 100;
     QTest::newRow("bad idle reset, good zoom") << QStringList{"--quessel-zoom=200", "--quessel-idle-reset=x"} << false << 0 << false << 200;
   }
   void sessionSwitches() {
@@ -139,6 +140,29 @@ class TestStartup : public QObject {
       QVERIFY(!switches.Error().contains(u'\n'));
       QVERIFY2(switches.Error().startsWith(arguments.last().section(u'=', 0, 0)), qPrintable(switches.Error()));
     }
+  }
+
+  void screenSwitch_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("screen");  // empty: not valid
+    QTest::newRow("primary") << "--quessel-screen=primary" << "primary";
+    QTest::newRow("an output") << "--quessel-screen=HDMI-1" << "HDMI-1";
+    QTest::newRow("a laptop's panel") << "--quessel-screen=eDP-1" << "eDP-1";
+    QTest::newRow("empty") << "--quessel-screen=" << "";
+    QTest::newRow("no value") << "--quessel-screen" << "";
+    QTest::newRow("a blank") << "--quessel-screen=HDMI 1" << "";
+    QTest::newRow("a path") << "--quessel-screen=../x" << "";
+    QTest::newRow("a command") << "--quessel-screen=$(reboot)" << "";
+  }
+  void screenSwitch() {
+    QFETCH(QString, argument);
+    QFETCH(QString, screen);
+    const TSessionSwitches switches = TSessionSwitches::Parse(QStringList{argument});
+    QCOMPARE(switches.IsValid(), !screen.isEmpty());
+    QCOMPARE(switches.Screen(), screen);
+    if (screen.isEmpty())
+      QCOMPARE(switches.Error(), argument.section(u'=', 0, 0) + u'=' + argument.section(u'=', 1) +
+                                     QStringLiteral(": expected primary or the name of a screen's output"));
   }
 
   // Through the entry routine: a bad switch ends the run before the engine is asked anything;
