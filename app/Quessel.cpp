@@ -14,6 +14,8 @@
 #include "TSessionSwitches.h"
 #include "VersionReport.h"
 #include "TLockdownOptions.h"
+#include "TAccessOptions.h"
+#include "TOnScreenKeyboard.h"
 #include "components/TFileSchemeFactory.h"
 #include "kiosk/THandOver.h"
 #include "kiosk/TLockdown.h"
@@ -54,7 +56,7 @@ int CheckScreen(int& argc, char** argv, const QString& choice) {
 }
 
 int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
-                  const TLockdownOptions& lockdown) {
+                  const TLockdownOptions& lockdown, const TAccessOptions& access) {
   CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
 
   // Qt would abort the process when it cannot open the display.
@@ -63,11 +65,14 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     return 1;
   }
 
+  if (access.OnScreenKeyboard) TOnScreenKeyboard::ChooseInputMethod();
   QApplication app(argc, argv);
   if (const QString problem = ScreenProblem(switches.Screen()); !problem.isEmpty()) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(problem));
     return 1;
   }
+  if (access.OnScreenKeyboard && !TOnScreenKeyboard::SetLayouts(access.LayoutsInUse()))
+    std::fprintf(stderr, "Quessel: the on-screen keyboard's layouts could not be set; it shows its own\n");
   // A clean start hands the machine over as an idle reset does; before the window, whose save
   // dialog reads the file dialog's history when it is made.
   if (switches.CleanStart()) THandOver::ClearTraces(TLockdown::DefaultDownloadsFolder());
@@ -76,6 +81,7 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     form.SetIdleReset(switches.IdleResetSeconds());
     form.SetStartZoom(switches.ZoomPercent());
     if (!switches.Screen().isEmpty()) (new TScreenCovers(&form, switches.Screen()))->Arrange();
+    if (access.OnScreenKeyboard) form.UseOnScreenKeyboard();
     // After the window: the engine has started by now, and with it Chromium's signal set-up.
     const TQuitSignals quitSignals([&form] { form.close(); });
     // Maximizing before the window is mapped can leave it unmapped under some window managers.
@@ -123,6 +129,11 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
     return 1;
   }
+  TAccessOptions access;
+  if (QString error; !TAccessOptions::Parse(arguments, access, error) || !access.CheckKeyboard(error)) {
+    std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
+    return 1;
+  }
   // The kiosk session's question: would these switches start? Nothing of the engine is needed.
   if (switches.CheckSettings()) return CheckScreen(argc, argv, switches.Screen());
   TCefStartSettings settings = QuesselStartSettings(argc, argv);
@@ -130,7 +141,7 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
   if (lockdown.Enabled) settings.remoteDebuggingPort = 0;
   try {
     if (CefLoadLib(settings, libraryName))
-      exitCode = RunMainWindow(argc, argv, switches, lockdown);
+      exitCode = RunMainWindow(argc, argv, switches, lockdown, access);
     else
       exitCode = CefSubProcessExitCode();
   } catch (const ECefStartError& error) {

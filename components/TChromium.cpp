@@ -22,6 +22,18 @@ void TChromium::ClosePopups() {
     if (CefRefPtr<CefBrowserHost> host = popup->GetHost()) host->CloseBrowser(true);
 }
 
+CefRefPtr<CefBrowser> TChromium::BrowserInWindow(const QWidget* window) const {
+  auto inWindow = [window](const CefRefPtr<CefBrowser>& browser) {
+    CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
+    const QWidget* view = host ? static_cast<const QWidget*>(host->GetWindowHandle()) : nullptr;
+    return view && window && view->window() == window;
+  };
+  if (inWindow(FBrowser)) return FBrowser;
+  for (const CefRefPtr<CefBrowser>& popup : FPopups)
+    if (inWindow(popup)) return popup;
+  return nullptr;
+}
+
 void TChromium::PopupCreated(CefRefPtr<CefBrowser> popup) {
   if (popup && popup->IsPopup()) FPopups.push_back(popup);
 }

@@ -46,6 +46,9 @@ class TChromium : public TCefHostWidget {
   void PopupCreated(CefRefPtr<CefBrowser> popup);
   void PopupClosed(CefRefPtr<CefBrowser> popup);
   const std::vector<CefRefPtr<CefBrowser>>& Popups() const { return FPopups; }
+  // The browser, its own or a pop-up, whose view lies in the top-level window `window`; empty
+  // when none does.
+  CefRefPtr<CefBrowser> BrowserInWindow(const QWidget* window) const;
 
  signals:
   // Load() was called: sent before the engine hears of the navigation.

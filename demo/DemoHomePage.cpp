@@ -61,6 +61,10 @@ FixtureRoute DemoHomePage::page(const QString& user) {
       "<span class=\"then\">The page zooms in steps up to 500 %; <kbd>Ctrl</kbd> and <kbd>-</kbd> "
       "makes it smaller, <kbd>Ctrl</kbd> and <kbd>0</kbd> goes back. Start Quessel with "
       "<code>--quessel-zoom=125</code> for a larger start.</span></li>"
+      "<li><label>A word <input type=\"text\"></label> · <label>a number <input type=\"number\"></label>"
+      "<span class=\"then\">Started as <code>scripts/demo.sh --quessel-on-screen-keyboard</code>, a tap "
+      "in a field brings the on-screen keyboard (the number pad for the number); the page makes room "
+      "above it, and it goes when the field loses the focus.</span></li>"
       "</ol><p><a href=\"/tulma/barex/Logout.aspx\">Sign out</a></p>");
   return DemoPage::html(QStringLiteral("Home — Competition portal"),
                         items.arg(user.toHtmlEscaped(), kPopupPath, kDownloadPath),

@@ -23,6 +23,7 @@ class QToolButton;
 class TAction;
 class TIdleOverlay;
 class TIdleReset;
+class TKeyboardRoom;
 class TChromium;
 class TDownloadGuard;
 class TChromiumDevTools;
@@ -170,6 +171,10 @@ class TMainForm : public QMainWindow {
   // The end of a candidate's session: pop-ups and the developer tools close, the engine drops
   // everything of the session, and the login page shows.
   void ResetSession();
+  // The on-screen keyboard is the input method: the focused field of this window and of its
+  // pop-ups is kept clear of it.
+  void UseOnScreenKeyboard();
+
   // A short notice at the foot of the window that goes by itself (a refused click, say); the
   // page under it stays as it was.
   void ShowNotice(const QString& text);
@@ -223,6 +228,9 @@ class TMainForm : public QMainWindow {
   // Says on stderr and to the candidate that the page of browser may not choose files.
   void RefuseFileDialog(CefRefPtr<CefBrowser> browser, const char* why, const QString& notice);
 
+  // Shows the focused field of the browser in the top-level window `window`.
+  void BringFocusedFieldIntoView(QWidget* window);
+
   bool FLoading = false;
   std::unique_ptr<TLockdown> FLockdown;
   TRendererRecovery FRecovery;
@@ -244,6 +252,7 @@ class TMainForm : public QMainWindow {
   std::map<int, QString> FZoomHosts;
   // Locked down: the downloads folder's limit.
   TDownloadGuard* FDownloadGuard = nullptr;
+  TKeyboardRoom* FKeyboardRoom = nullptr;
 };
 
 // The application's main window while it exists, else none.

@@ -107,6 +107,11 @@ bool EngineContext::Initialize(int argc, char** argv, const cef_settings_t& sett
   const QString exe = EngineCommandLine::ExecutablePath();
   if (!exe.isEmpty()) qputenv("QTWEBENGINEPROCESS_PATH", exe.toLocal8Bit());
 
+  // Qt WebEngine keeps a page's accessibility tree from the desktop's accessibility bus on
+  // Linux unless told otherwise; screen readers need it (Chromium builds it only while an
+  // assistive technology is listening).
+  qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", QByteArrayLiteral("1"));
+
   // Chromium gets the program's whole command line; the engine's own switches go first so
   // that the same switch typed by the user wins.
   QStringList flags;

@@ -384,6 +384,16 @@ esac
     QTest::newRow("upload folder missing")
         << "" << QByteArray("upload-folder = /nonexistent/uploads\n")
         << "Quessel: --quessel-upload-folder: the folder '/nonexistent/uploads' does not exist";
+    QTest::newRow("on-screen keyboard neither yes nor no")
+        << "" << QByteArray("on-screen-keyboard = maybe\n") << "on-screen-keyboard 'maybe' is not valid";
+    QTest::newRow("screen reader neither yes nor no")
+        << "" << QByteArray("screen-reader = 1\n") << "screen-reader '1' is not valid";
+    QTest::newRow("unknown keyboard layout")
+        << "" << QByteArray("on-screen-keyboard = yes\nkeyboard-layouts = en_GB, xx_XX\n")
+        << "Quessel: --quessel-keyboard-layouts: the keyboard has no layout 'xx_XX'";
+    QTest::newRow("keyboard layout not a name")
+        << "" << QByteArray("on-screen-keyboard = yes\nkeyboard-layouts = english\n")
+        << "Quessel: --quessel-keyboard-layouts: 'english' is not a layout name";
     QTest::newRow("download limit not a size")
         << "" << QByteArray("download-limit = lots\n") << "Quessel: --quessel-download-limit: 'lots' is not a size";
   }
@@ -413,6 +423,47 @@ esac
     QCOMPARE(logOf(run).count(u"the settings are not valid: waiting for a click or a key"), 1);
     QVERIFY2(!logOf(run).contains(u"Quessel started") && browsers(run).isEmpty(), qPrintable(logOf(run)));
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/quessel-owned")));
+
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  }
+
+  // The keyboard's settings reach Quessel's command line; the screen reader starts with the
+  // session (a stand-in Orca first on the PATH), Quessel's accessibility on from its start, and
+  // goes with the session.
+  void keyboardAndScreenReaderSettings() {
+    if (FStandInSession.isEmpty()) QSKIP("the installed script runs the installed program");
+    QVERIFY(writeFile(FStandInConfig, "on-screen-keyboard = yes\nkeyboard-layouts = en_GB,fr_FR\nscreen-reader = yes\n"));
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-access"));
+    const QString tools = run.folder() + QStringLiteral("/tools");
+    QVERIFY(QDir().mkpath(tools));
+    QVERIFY(writeFile(tools + QStringLiteral("/orca"), R"(#!/bin/bash
+printf 'orca %s a11y=%s\n' "$*" "$QT_LINUX_ACCESSIBILITY_ALWAYS_ON" >>"$STANDIN_CALLS.orca"
+exec sleep 600
+)"));
+    QVERIFY(QFile::setPermissions(tools + QStringLiteral("/orca"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QProcessEnvironment environment = this->environment(run, display.name());
+    environment.insert(QStringLiteral("PATH"), tools + u':' + environment.value(QStringLiteral("PATH")));
+    // The reader needs a session bus; the session only hands its address on.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    environment.insert(QStringLiteral("STANDIN"), QStringLiteral("wait"));
+    environment.insert(QStringLiteral("STANDIN_CALLS"), run.folder() + QStringLiteral("/calls"));
+    const QString real = FSession;
+    FSession = FStandInSession;
+    const bool started = start(run, environment, home());
+    FSession = real;
+    QVERIFY(started);
+    QVERIFY2(QTest::qWaitFor([&] { return callsOf(run).size() == 1; }, 15000), qPrintable(logOf(run)));
+    QVERIFY2(callsOf(run).first().contains(u"--quessel-on-screen-keyboard --quessel-keyboard-layouts=en_GB,fr_FR"),
+             qPrintable(callsOf(run).first()));
+    const QString orca = QString::fromUtf8(readFile(run.folder() + QStringLiteral("/calls.orca"))).trimmed();
+    QCOMPARE(orca, QStringLiteral("orca --replace a11y=1"));
+    QVERIFY2(logOf(run).contains(u"screen reader Orca started"), qPrintable(logOf(run)));
 
     QVERIFY2(endSession(run), qPrintable(listing(run)));
     QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));

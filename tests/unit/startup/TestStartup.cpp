@@ -12,7 +12,9 @@
 
 #include "FakeEngine.h"
 #include "app/Quessel.h"
+#include "app/TAccessOptions.h"
 #include "app/TSessionSwitches.h"
+#include "kiosk/TKeyboardRoom.h"
 #include "quessel_config.h"
 
 namespace {
@@ -300,6 +302,73 @@ class TestStartup : public QObject {
     QCOMPARE(child.exitCode(), exitCode);
     QCOMPARE(out, QStringLiteral("\n"));
     QCOMPARE(err, message.isEmpty() ? QString() : message + u'\n');
+  }
+
+  // The keyboard's switches as the entry routine reads them (whether the keyboard is installed
+  // is the start's check, end to end).
+  void accessSwitches_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<QStringList>("layouts");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("none") << QStringList{"--quessel-lockdown"} << true << false << QStringList() << "";
+    QTest::newRow("keyboard") << QStringList{"--quessel-on-screen-keyboard"} << true << true << QStringList() << "";
+    QTest::newRow("layouts") << QStringList{"--quessel-on-screen-keyboard", "--quessel-keyboard-layouts=en_GB, fr_FR,en_GB"}
+                             << true << true << QStringList{"en_GB", "fr_FR"} << "";
+    QTest::newRow("last layouts count") << QStringList{"--quessel-keyboard-layouts=de_DE", "--quessel-keyboard-layouts=fr_FR"}
+                                        << true << false << QStringList{"fr_FR"} << "";
+    QTest::newRow("keyboard with a value") << QStringList{"--quessel-on-screen-keyboard=no"} << false << false << QStringList()
+                                           << "--quessel-on-screen-keyboard takes no value";
+    QTest::newRow("no layouts") << QStringList{"--quessel-keyboard-layouts"} << false << false << QStringList()
+                                << "--quessel-keyboard-layouts needs a value";
+    QTest::newRow("empty layouts") << QStringList{"--quessel-keyboard-layouts="} << false << false << QStringList()
+                                   << "--quessel-keyboard-layouts needs a value";
+    QTest::newRow("empty layout in the list") << QStringList{"--quessel-keyboard-layouts=en_GB,"} << false << false
+                                              << QStringList() << "--quessel-keyboard-layouts: '' is not a layout name";
+    QTest::newRow("language only") << QStringList{"--quessel-keyboard-layouts=fr"} << false << false << QStringList()
+                                   << "--quessel-keyboard-layouts: 'fr' is not a layout name";
+    QTest::newRow("path in a layout") << QStringList{"--quessel-keyboard-layouts=../en_GB"} << false << false << QStringList()
+                                      << "--quessel-keyboard-layouts: '../en_GB' is not a layout name";
+    QTest::newRow("after the end of switches") << QStringList{"--", "--quessel-on-screen-keyboard"} << true << false
+                                               << QStringList() << "";
+  }
+  void accessSwitches() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, valid);
+    QFETCH(bool, keyboard);
+    QFETCH(QStringList, layouts);
+    QFETCH(QString, error);
+    TAccessOptions options;
+    QString why;
+    QCOMPARE(TAccessOptions::Parse(arguments, options, why), valid);
+    if (!valid) {
+      QVERIFY2(why.startsWith(error), qPrintable(why));
+      QVERIFY(!why.contains(u'\n'));
+      return;
+    }
+    QCOMPARE(options.OnScreenKeyboard, keyboard);
+    QCOMPARE(options.KeyboardLayouts, layouts);
+  }
+
+  // The room a window leaves at its foot for the keyboard: their overlap, never more.
+  void keyboardRoom_data() {
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("keyboard");
+    QTest::addColumn<int>("room");
+    const QRect screen(0, 0, 1280, 1024);
+    QTest::newRow("no keyboard") << screen << QRect() << 0;
+    QTest::newRow("keyboard at the foot") << screen << QRect(0, 624, 1280, 400) << 400;
+    QTest::newRow("window below a title bar") << QRect(0, 19, 1280, 1005) << QRect(0, 624, 1280, 400) << 400;
+    QTest::newRow("window above the keyboard") << QRect(0, 0, 1280, 600) << QRect(0, 624, 1280, 400) << 0;
+    QTest::newRow("window half over it") << QRect(100, 300, 600, 400) << QRect(0, 624, 1280, 400) << 76;
+    QTest::newRow("window beside it") << QRect(0, 700, 100, 100) << QRect(200, 624, 1080, 400) << 0;
+  }
+  void keyboardRoom() {
+    QFETCH(QRect, window);
+    QFETCH(QRect, keyboard);
+    QFETCH(int, room);
+    QCOMPARE(TKeyboardRoom::RoomFor(window, keyboard), room);
   }
 };
 
