@@ -14,8 +14,10 @@
 #include "TSessionSwitches.h"
 #include "VersionReport.h"
 #include "TLockdownOptions.h"
+#include "TProofOptions.h"
 #include "components/TFileSchemeFactory.h"
 #include "kiosk/THandOver.h"
+#include "kiosk/TKioskProof.h"
 #include "kiosk/TLockdown.h"
 #include "renderer/TCustomRenderProcessHandler.h"
 #include "quessel_config.h"
@@ -32,7 +34,7 @@ void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
 }
 
 int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
-                  const TLockdownOptions& lockdown) {
+                  const TLockdownOptions& lockdown, const TProofOptions& proofOptions) {
   CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
 
   // Qt would abort the process when it cannot open the display.
@@ -46,7 +48,11 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
   // dialog reads the file dialog's history when it is made.
   if (switches.CleanStart()) THandOver::ClearTraces(TLockdown::DefaultDownloadsFolder());
   {
-    TMainForm form(nullptr, lockdown);
+    std::shared_ptr<const TKioskProof> proof;
+    if (proofOptions.Enabled())
+      proof = std::make_shared<const TKioskProof>(proofOptions.Key, proofOptions.KeyId,
+                                                  QStringLiteral(QUESSEL_PORTAL_HOST), proofOptions.Hosts, lockdown);
+    TMainForm form(nullptr, lockdown, std::move(proof));
     form.SetIdleReset(switches.IdleResetSeconds());
     // After the window: the engine has started by now, and with it Chromium's signal set-up.
     const TQuitSignals quitSignals([&form] { form.close(); });
@@ -80,7 +86,17 @@ TCefStartSettings QuesselStartSettings(int argc, char** argv) {
 }
 
 int RunQuessel(int argc, char** argv, const char* libraryName) {
-  if (IsVersionRequest(argc, argv)) return WriteVersionReport(stdout, libraryName);
+  QStringList arguments;
+  for (int i = 1; i < argc && argv; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (IsVersionRequest(argc, argv)) {
+    TProofOptions proof;
+    QString error;
+    const bool usable = TProofOptions::Parse(arguments, proof, error);
+    const QString line = !usable         ? QStringLiteral("not usable: %1").arg(error)
+                         : proof.Enabled() ? QStringLiteral("key id %1").arg(proof.KeyId)
+                                           : QStringLiteral("none");
+    return WriteVersionReport(stdout, libraryName, qPrintable(line));
+  }
   int exitCode = 0;
   // Quessel's own switches are checked before anything starts.
   const TSessionSwitches switches = TSessionSwitches::Parse(argc, argv);
@@ -88,10 +104,13 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(switches.Error()));
     return 1;
   }
-  QStringList arguments;
-  for (int i = 1; i < argc && argv; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   TLockdownOptions lockdown;
   if (QString error; !TLockdownOptions::Parse(arguments, lockdown, error)) {
+    std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
+    return 1;
+  }
+  TProofOptions proof;
+  if (QString error; !TProofOptions::Parse(arguments, proof, error)) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
     return 1;
   }
@@ -102,7 +121,7 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
   if (lockdown.Enabled) settings.remoteDebuggingPort = 0;
   try {
     if (CefLoadLib(settings, libraryName))
-      exitCode = RunMainWindow(argc, argv, switches, lockdown);
+      exitCode = RunMainWindow(argc, argv, switches, lockdown, proof);
     else
       exitCode = CefSubProcessExitCode();
   } catch (const ECefStartError& error) {
