@@ -32,7 +32,7 @@ document.getElementById('crash').onclick = () => {
 
 }  // namespace
 
-FixtureRoute DemoHomePage::page(const QString& user) {
+FixtureRoute DemoHomePage::page(const QString& user, const QString& proof) {
   const QString items = QStringLiteral(
       "<h1>Welcome, %1</h1><p>You are signed in to the demo portal. Things to try in Quessel:</p><ol>"
       "<li>The greeting from <code>app.hello()</code>: <span class=\"said\" id=\"greeting\">…</span>"
@@ -58,7 +58,9 @@ FixtureRoute DemoHomePage::page(const QString& user) {
       "<span class=\"then\">The name does not resolve: Quessel shows its own page, counts down and "
       "tries again by itself.</span></li>"
       "</ol><p><a href=\"/tulma/barex/Logout.aspx\">Sign out</a></p>");
+  const QString proofLine =
+      proof.isEmpty() ? QString() : QStringLiteral("<p class=\"note\" id=\"proof\">%1</p>").arg(proof.toHtmlEscaped());
   return DemoPage::html(QStringLiteral("Home — Competition portal"),
-                        items.arg(user.toHtmlEscaped(), kPopupPath, kDownloadPath),
+                        proofLine + items.arg(user.toHtmlEscaped(), kPopupPath, kDownloadPath),
                         QString::fromUtf8(kScript).arg(kPopupPath));
 }
