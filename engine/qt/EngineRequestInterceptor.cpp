@@ -43,6 +43,7 @@ void EngineRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) 
     info.block(true);
     return;
   }
+  if (type == RT_MAIN_FRAME) FMainFrameHeaders = !request->UrlChanged() && !request->Headers().empty();
   if (request->UrlChanged()) {
     // The engine asks again for the new address; headers are set for the address sent.
     info.redirect(QUrl(toQt(request->GetURL())));
