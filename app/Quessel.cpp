@@ -54,6 +54,7 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
                                                   QStringLiteral(QUESSEL_PORTAL_HOST), proofOptions.Hosts, lockdown);
     TMainForm form(nullptr, lockdown, std::move(proof));
     form.SetIdleReset(switches.IdleResetSeconds());
+    form.SetStartZoom(switches.ZoomPercent());
     // After the window: the engine has started by now, and with it Chromium's signal set-up.
     const TQuitSignals quitSignals([&form] { form.close(); });
     // Maximizing before the window is mapped can leave it unmapped under some window managers.

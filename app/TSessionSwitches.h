@@ -1,5 +1,6 @@
-// Quessel's own switches for machines that candidates share: the idle reset, the clean start, and
-// the settings check that the kiosk session asks for before it starts Quessel. Read from the browser process's command line, which still goes to Chromium unchanged
+// Quessel's own switches for machines that candidates share: the idle reset, the starting zoom,
+// the clean start, and the settings check that the kiosk session asks for before it starts
+// Quessel. Read from the browser process's command line, which still goes to Chromium unchanged
 // (Chromium ignores switches it does not know). Relies on Qt Core only.
 #pragma once
 
@@ -9,10 +10,14 @@
 class TSessionSwitches {
  public:
   static constexpr const char* kIdleReset = "--quessel-idle-reset";
+  static constexpr const char* kZoom = "--quessel-zoom";
   static constexpr const char* kCleanStart = "--quessel-clean-start";
   static constexpr const char* kCheckSettings = "--quessel-check-settings";
   // The longest idle time accepted: a day.
   static constexpr int kMaxIdleResetSeconds = 86400;
+  // What the engine can show.
+  static constexpr int kMinZoomPercent = 25;
+  static constexpr int kMaxZoomPercent = 500;
 
   // Reads the switches from the arguments after the program's name; the last of a repeated
   // switch counts. On a bad value Error() says what is wrong in one line.
@@ -23,6 +28,8 @@ class TSessionSwitches {
   QString Error() const { return FError; }
   // Seconds without input before the session ends; 0: never.
   int IdleResetSeconds() const { return FIdleResetSeconds; }
+  // The zoom every page starts at, in percent.
+  int ZoomPercent() const { return FZoomPercent; }
   // Whether the run starts with nothing of an earlier one.
   bool CleanStart() const { return FCleanStart; }
   // Whether the run only checks the other switches, as a start would, and then ends.
@@ -30,6 +37,7 @@ class TSessionSwitches {
 
  private:
   int FIdleResetSeconds = 0;
+  int FZoomPercent = 100;
   bool FCleanStart = false;
   bool FCheckSettings = false;
   QString FError;

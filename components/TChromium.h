@@ -45,6 +45,7 @@ class TChromium : public TCefHostWidget {
   // Kept by the event handler as the engine reports pop-ups' creation and close.
   void PopupCreated(CefRefPtr<CefBrowser> popup);
   void PopupClosed(CefRefPtr<CefBrowser> popup);
+  const std::vector<CefRefPtr<CefBrowser>>& Popups() const { return FPopups; }
 
  signals:
   // Load() was called: sent before the engine hears of the navigation.

@@ -72,6 +72,9 @@ TMainForm::TMainForm(QWidget* parent, const TLockdownOptions& lockdown,
     FDownloadGuard = new TDownloadGuard(*FLockdown, this);
     connect(FDownloadGuard, &TDownloadGuard::refused, this, &TMainForm::RefuseDownload);
   }
+  auto* zoomInput = new TZoomInputFilter(this);
+  QCoreApplication::instance()->installEventFilter(zoomInput);
+  connect(zoomInput, &TZoomInputFilter::zoom, this, &TMainForm::ZoomWindow);
   CreateComponents();
   // Everything is in place: the view creates its browser and loads the portal's login page.
   crm->Load(crm->DefaultUrl());

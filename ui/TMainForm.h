@@ -2,6 +2,7 @@
 // address box, a hidden DevTools pane under a splitter, a hidden status bar and the commands.
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 
 #include "TRendererRecovery.h"
 #include "cef_client.h"
+#include "kiosk/TZoomInputFilter.h"
 
 class QActionGroup;
 class QFileDialog;
@@ -165,6 +167,9 @@ class TMainForm : public QMainWindow {
   // After idleSeconds without input the session ends (ResetSession), a countdown showing
   // before; 0 (the default): never.
   void SetIdleReset(int idleSeconds);
+  // The zoom, in percent, every page starts at and a hand-over or a move to another host goes
+  // back to; 100 by default.
+  void SetStartZoom(int percent);
   // The end of a candidate's session: pop-ups and the developer tools close, the engine drops
   // everything of the session, and the login page shows.
   void ResetSession();
@@ -234,6 +239,15 @@ class TMainForm : public QMainWindow {
   TIdleOverlay* FIdleOverlay = nullptr;
   TNetworkRetry* FNetworkRetry = nullptr;
   TNotice* FNotice = nullptr;
+  // The candidate's zoom keys and wheel, for the window or pop-up they came to.
+  void ZoomWindow(QWidget* window, TZoomInputFilter::TZoom step, bool& handled);
+  void ZoomBrowser(CefRefPtr<CefBrowser> browser, TZoomInputFilter::TZoom step);
+  // A browser's main frame shows url: a page of another web host than before starts at the
+  // starting zoom.
+  void KeepZoomForHost(CefRefPtr<CefBrowser> browser, const QString& url);
+  int FStartZoomPercent = 100;
+  // Per browser, the web host its zoom belongs to.
+  std::map<int, QString> FZoomHosts;
   // Locked down: the downloads folder's limit.
   TDownloadGuard* FDownloadGuard = nullptr;
 };

@@ -76,6 +76,7 @@ void TMainForm::crmLoadError(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<
 void TMainForm::crmAddressChange(QObject*, CefRefPtr<CefBrowser> browser,
                                  CefRefPtr<CefFrame> frame, const CefString& url) {
   if (IsMainBrowserFrame(browser, frame)) edAddress->setText(QString::fromStdU16String(url));
+  if (!frame || frame->IsMain()) KeepZoomForHost(browser, QString::fromStdU16String(url));
 }
 
 // The caption stays "Quessel" whatever the page is called.

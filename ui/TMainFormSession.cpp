@@ -12,6 +12,7 @@
 #include "kiosk/THandOver.h"
 #include "kiosk/TIdleReset.h"
 #include "kiosk/TLockdown.h"
+#include "kiosk/TZoomSteps.h"
 #include "TMainForm.h"
 #include "components/TAction.h"
 #include "components/TChromium.h"
@@ -61,7 +62,8 @@ void TMainForm::ResetSession() {
   FLoading = false;
   if (browser) {
     if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) {
-      host->SetZoomLevel(0.0);
+      host->SetZoomLevel(TZoomSteps::LevelOf(FStartZoomPercent));
+      FZoomHosts.erase(browser->GetIdentifier());
       // Running downloads are cancelled with the session, before their folder is emptied.
       if (CefRefPtr<CefRequestContext> context = host->GetRequestContext()) context->ClearBrowsingData();
     }

@@ -360,6 +360,9 @@ esac
     QTest::newRow("idle reset as text")
         << "" << QByteArray("idle-reset = soon\n") << "Quessel: --quessel-idle-reset=soon" + idleReset;
     QTest::newRow("idle reset zero") << "" << QByteArray("idle-reset = 0\n") << "Quessel: --quessel-idle-reset=0" + idleReset;
+    QTest::newRow("zoom out of range")
+        << "" << QByteArray("zoom = 600\n")
+        << "Quessel: --quessel-zoom=600: expected the zoom as a whole number of percent from 25 to 500";
     QTest::newRow("allowed host with a scheme")
         << "" << QByteArray("lockdown = yes\nallowed-hosts = https://a.example\n")
         << "Quessel: --quessel-allowed-hosts: 'https://a.example' is not a host name";
@@ -486,6 +489,8 @@ esac
                               : FConfigBefore;
     QVERIFY(settings.contains("\nidle-reset =\n"));
     settings.replace("\nidle-reset =\n", "\nidle-reset = 600\n");
+    QVERIFY(settings.contains("\nzoom =\n"));
+    settings.replace("\nzoom =\n", "\nzoom = 125\n");
     QVERIFY2(writeFile(FConfig, settings), qPrintable(FConfig));
     PrivateDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
@@ -523,7 +528,7 @@ esac
     // The session's first start is clean; the idle reset comes from the settings file.
     QStringList arguments = argumentsOf(run, browser);
     QVERIFY2(arguments.contains(u"--quessel-clean-start") && arguments.contains(u"--quessel-idle-reset=600") &&
-                 arguments.contains(u"--quessel-download-limit=1G"),
+                 arguments.contains(u"--quessel-download-limit=1G") && arguments.contains(u"--quessel-zoom=125"),
              qPrintable(arguments.join(u' ')));
 
     // Killed: started again at once, with its window.

@@ -156,6 +156,12 @@ class TestMainForm : public QObject {
   void sessionReset();
   void idleTimeEndsTheSession_data();
   void idleTimeEndsTheSession();
+
+  // The candidate's zoom (TestMainFormZoom.cpp).
+  void zoomKeysAndWheel_data();
+  void zoomKeysAndWheel();
+  void zoomStaysWithItsHost_data();
+  void zoomStaysWithItsHost();
 };
 
 // Every command of the window by its field name, in the action list's order.
