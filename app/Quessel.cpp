@@ -16,8 +16,10 @@
 #include "TLockdownOptions.h"
 #include "TAccessOptions.h"
 #include "TOnScreenKeyboard.h"
+#include "TProofOptions.h"
 #include "components/TFileSchemeFactory.h"
 #include "kiosk/THandOver.h"
+#include "kiosk/TKioskProof.h"
 #include "kiosk/TLockdown.h"
 #include "kiosk/TScreenCovers.h"
 #include "renderer/TCustomRenderProcessHandler.h"
@@ -56,7 +58,8 @@ int CheckScreen(int& argc, char** argv, const QString& choice) {
 }
 
 int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
-                  const TLockdownOptions& lockdown, const TAccessOptions& access) {
+                  const TLockdownOptions& lockdown, const TAccessOptions& access,
+                  const TProofOptions& proofOptions) {
   CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
 
   // Qt would abort the process when it cannot open the display.
@@ -77,7 +80,11 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
   // dialog reads the file dialog's history when it is made.
   if (switches.CleanStart()) THandOver::ClearTraces(TLockdown::DefaultDownloadsFolder());
   {
-    TMainForm form(nullptr, lockdown);
+    std::shared_ptr<const TKioskProof> proof;
+    if (proofOptions.Enabled())
+      proof = std::make_shared<const TKioskProof>(proofOptions.Key, proofOptions.KeyId,
+                                                  QStringLiteral(QUESSEL_PORTAL_HOST), proofOptions.Hosts, lockdown);
+    TMainForm form(nullptr, lockdown, std::move(proof));
     form.SetIdleReset(switches.IdleResetSeconds());
     form.SetStartZoom(switches.ZoomPercent());
     if (!switches.Screen().isEmpty()) (new TScreenCovers(&form, switches.Screen()))->Arrange();
@@ -114,7 +121,17 @@ TCefStartSettings QuesselStartSettings(int argc, char** argv) {
 }
 
 int RunQuessel(int argc, char** argv, const char* libraryName) {
-  if (IsVersionRequest(argc, argv)) return WriteVersionReport(stdout, libraryName);
+  QStringList arguments;
+  for (int i = 1; i < argc && argv; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (IsVersionRequest(argc, argv)) {
+    TProofOptions proof;
+    QString error;
+    const bool usable = TProofOptions::Parse(arguments, proof, error);
+    const QString line = !usable         ? QStringLiteral("not usable: %1").arg(error)
+                         : proof.Enabled() ? QStringLiteral("key id %1").arg(proof.KeyId)
+                                           : QStringLiteral("none");
+    return WriteVersionReport(stdout, libraryName, qPrintable(line));
+  }
   int exitCode = 0;
   // Quessel's own switches are checked before anything starts.
   const TSessionSwitches switches = TSessionSwitches::Parse(argc, argv);
@@ -122,8 +139,6 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(switches.Error()));
     return 1;
   }
-  QStringList arguments;
-  for (int i = 1; i < argc && argv; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   TLockdownOptions lockdown;
   if (QString error; !TLockdownOptions::Parse(arguments, lockdown, error)) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
@@ -134,6 +149,11 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
     return 1;
   }
+  TProofOptions proof;
+  if (QString error; !TProofOptions::Parse(arguments, proof, error)) {
+    std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
+    return 1;
+  }
   // The kiosk session's question: would these switches start? Nothing of the engine is needed.
   if (switches.CheckSettings()) return CheckScreen(argc, argv, switches.Screen());
   TCefStartSettings settings = QuesselStartSettings(argc, argv);
@@ -141,7 +161,7 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
   if (lockdown.Enabled) settings.remoteDebuggingPort = 0;
   try {
     if (CefLoadLib(settings, libraryName))
-      exitCode = RunMainWindow(argc, argv, switches, lockdown, access);
+      exitCode = RunMainWindow(argc, argv, switches, lockdown, access, proof);
     else
       exitCode = CefSubProcessExitCode();
   } catch (const ECefStartError& error) {

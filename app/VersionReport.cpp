@@ -16,7 +16,7 @@ bool IsVersionRequest(int argc, char** argv) {
   return asked;
 }
 
-int WriteVersionReport(std::FILE* out, const char* libraryName) {
+int WriteVersionReport(std::FILE* out, const char* libraryName, const char* proofKey) {
   std::fprintf(out, "Quessel %s\n", QUESSEL_VERSION);
   std::fprintf(out, "  portal host: %s\n", QUESSEL_PORTAL_HOST);
   std::fprintf(out, "  search host: %s\n", QUESSEL_SEARCH_HOST);
@@ -26,6 +26,7 @@ int WriteVersionReport(std::FILE* out, const char* libraryName) {
     std::fprintf(out, "  DevTools: none\n");
   std::fprintf(out, "  documentation: %s\n", QUESSEL_DOC_URL);
   std::fprintf(out, "  discussion group: %s\n", QUESSEL_GROUP_URL);
+  std::fprintf(out, "  proof key: %s\n", proofKey);
   // The Qt in use can be newer than the one built against (a distribution's point release).
   std::fprintf(out, "Qt %s (built with %s)\n", qVersion(), QT_VERSION_STR);
   std::fflush(out);

@@ -8,7 +8,8 @@
 // (the engine's sub-processes never get one, but their command lines pass through here too).
 bool IsVersionRequest(int argc, char** argv);
 
-// Writes the report to `out`: Quessel's version and build settings, then Qt's and the engine's
-// versions read from the engine library `libraryName`. Returns the exit code: 0, or 1 (and why
+// Writes the report to `out`: Quessel's version and build settings, the kiosk proof's key
+// (`proofKey`: its id only, or "none"), then Qt's and the engine's versions read from the engine
+// library `libraryName`. Returns the exit code: 0, or 1 (and why
 // on stderr) when the library cannot be used; Quessel's own lines are written either way.
-int WriteVersionReport(std::FILE* out, const char* libraryName);
+int WriteVersionReport(std::FILE* out, const char* libraryName, const char* proofKey = "none");

@@ -32,7 +32,7 @@ document.getElementById('crash').onclick = () => {
 
 }  // namespace
 
-FixtureRoute DemoHomePage::page(const QString& user) {
+FixtureRoute DemoHomePage::page(const QString& user, const QString& proof) {
   const QString items = QStringLiteral(
       "<h1>Welcome, %1</h1><p>You are signed in to the demo portal. Things to try in Quessel:</p><ol>"
       "<li>The greeting from <code>app.hello()</code>: <span class=\"said\" id=\"greeting\">…</span>"
@@ -66,7 +66,9 @@ FixtureRoute DemoHomePage::page(const QString& user) {
       "in a field brings the on-screen keyboard (the number pad for the number); the page makes room "
       "above it, and it goes when the field loses the focus.</span></li>"
       "</ol><p><a href=\"/tulma/barex/Logout.aspx\">Sign out</a></p>");
+  const QString proofLine =
+      proof.isEmpty() ? QString() : QStringLiteral("<p class=\"note\" id=\"proof\">%1</p>").arg(proof.toHtmlEscaped());
   return DemoPage::html(QStringLiteral("Home — Competition portal"),
-                        items.arg(user.toHtmlEscaped(), kPopupPath, kDownloadPath),
+                        proofLine + items.arg(user.toHtmlEscaped(), kPopupPath, kDownloadPath),
                         QString::fromUtf8(kScript).arg(kPopupPath));
 }

@@ -9,7 +9,8 @@
 
 class DemoHomePage {
  public:
-  static FixtureRoute page(const QString& user);
+  // proof: what the portal made of the kiosk proof, shown at the top; empty: nothing.
+  static FixtureRoute page(const QString& user, const QString& proof = {});
 
   // The portal's pages that the home page links to.
   static const QString kPath;

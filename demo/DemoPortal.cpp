@@ -63,7 +63,8 @@ FixtureRoute downloadFile() {
 DemoPortal::DemoPortal(QString portalHost, QString searchHost)
     : FPortalHost(std::move(portalHost).toLower()), FSearchHost(std::move(searchHost).toLower()) {}
 
-std::optional<FixtureRoute> DemoPortal::answer(const FixtureRequest& request) const {
+std::optional<FixtureRoute> DemoPortal::answer(const FixtureRequest& request,
+                                               const DemoProofVerifier::Result* proof) const {
   const QString host = hostName(request.host);
   if (host == FSearchHost) {
     if (request.path == u"/" || request.path == u"/search")
@@ -71,10 +72,28 @@ std::optional<FixtureRoute> DemoPortal::answer(const FixtureRequest& request) co
     return std::nullopt;
   }
   if (host != FPortalHost) return std::nullopt;
-  return portalAnswer(request);
+  return portalAnswer(request, proof);
 }
 
-std::optional<FixtureRoute> DemoPortal::portalAnswer(const FixtureRequest& request) const {
+bool DemoPortal::isPortal(const FixtureRequest& request) const { return hostName(request.host) == FPortalHost; }
+
+FixtureRoute DemoPortal::refusal(const DemoProofVerifier::Result& proof) {
+  FixtureRoute route = DemoPage::html(
+      QStringLiteral("Refused — Competition portal"),
+      QStringLiteral("<h1>Only exam kiosks</h1><p>This portal answers Quessel exam kiosks only.</p><p>%1.</p>")
+          .arg(proof.text().toHtmlEscaped()));
+  route.status = 403;
+  route.reason = "Forbidden";
+  return route;
+}
+
+QByteArray DemoPortal::address(const FixtureRequest& request) {
+  return "http://" + request.host + request.path.toLatin1() +
+         (request.query.isEmpty() ? QByteArray() : '?' + request.query.toLatin1());
+}
+
+std::optional<FixtureRoute> DemoPortal::portalAnswer(const FixtureRequest& request,
+                                                     const DemoProofVerifier::Result* proof) const {
   if (request.path == u"/") return redirect(kLoginPath);
   if (request.path == kLoginPath) {
     if (request.method != "POST") return loginPage({});
@@ -89,7 +108,7 @@ std::optional<FixtureRoute> DemoPortal::portalAnswer(const FixtureRequest& reque
   if (request.path == kLogoutPath) return redirect(kLoginPath, kUserCookie + "=; Path=/; Max-Age=0");
   const QString user = signedInUser(request);
   if (user.isEmpty()) return redirect(kLoginPath);
-  if (request.path == DemoHomePage::kPath) return DemoHomePage::page(user);
+  if (request.path == DemoHomePage::kPath) return DemoHomePage::page(user, proof ? proof->text() : QString());
   if (request.path == DemoHomePage::kPopupPath) return popupPage(request.query);
   if (request.path == DemoHomePage::kDownloadPath) return downloadFile();
   return std::nullopt;

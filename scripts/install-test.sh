@@ -3,8 +3,9 @@
 # (its dependencies from Debian), runs the kiosk session test on the installed session as an
 # unprivileged user with Chromium's sandbox (the shipped settings pass the installed Quessel's
 # check, bad ones show only the candidate's sentence, and closing Quessel's window starts a clean
-# Quessel while the session goes on), then purges the package and checks that none of its files
-# is left. Needs root: it installs and removes a system package.
+# Quessel while the session goes on, with the kiosk proof's key the package made: owner root,
+# group quessel, mode 0640, usable by the kiosk user in that group), then purges the package and
+# checks that none of its files, and not the key, is left. Needs root: it installs and removes a system package.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -49,6 +50,24 @@ done
 grep -qx 'Exec=/usr/lib/quessel/quessel-session' /usr/share/xsessions/quessel-kiosk.desktop ||
   { echo "the session entry does not run the installed session script" >&2; status=1; }
 
+quessel_say "Checking the kiosk proof's key"
+key=/etc/quessel/kiosk.key
+if [[ $(stat -c '%a %U %G %s' "$key" 2>/dev/null) != "640 root quessel 32" ]]; then
+  echo "the proof key is not 32 bytes, root:quessel, mode 0640: $(stat -c '%a %U %G %s' "$key" 2>&1)" >&2
+  status=1
+fi
+grep -Eqx '[A-Za-z0-9._-]+' "$key.id" 2>/dev/null || { echo "the proof key's id is missing or not valid" >&2; status=1; }
+# The session test's user is the kiosk user; it joins the group as deployment.md says.
+kiosk_user=quessel-kiosk
+id "$kiosk_user" >/dev/null 2>&1 || useradd -r -m "$kiosk_user"
+usermod -a -G quessel "$kiosk_user"
+runuser -u "$kiosk_user" -- /usr/bin/quessel --quessel-check-settings "--quessel-proof-key=$key" ||
+  { echo "the kiosk user cannot use the proof key" >&2; status=1; }
+if /usr/bin/quessel --version "--quessel-proof-key=$key" | grep -F "$(od -An -tx1 "$key" | tr -d ' \n')"; then
+  echo "quessel --version shows the key" >&2
+  status=1
+fi
+
 quessel_say "Running the kiosk session test on the installed session"
 export QUESSEL_TEST_WORKDIR
 QUESSEL_TEST_WORKDIR=$(mktemp -d "${TMPDIR:-/tmp}/quessel-install-test.XXXXXX")
@@ -58,6 +77,9 @@ purge_status=0
 quessel_say "Purging the package"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y quessel || purge_status=$?
 ((purge_status == 0)) || { echo "apt-get purge failed ($purge_status)" >&2; status=1; }
+for path in /etc/quessel/kiosk.key /etc/quessel/kiosk.key.id; do
+  [[ ! -e $path ]] || { echo "left behind after purge: $path" >&2; status=1; }
+done
 # Every path the package had is gone, unless another package owns it (shared folders).
 while read -r path; do
   [[ $path == /. ]] && continue

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "kiosk/TDownloadGuard.h"
+#include "kiosk/TKioskProof.h"
 #include "kiosk/TLockdown.h"
 #include "kiosk/TLockdownInputFilter.h"
 #include "kiosk/TNetworkRetry.h"
@@ -58,11 +59,13 @@ const QColor kTransparentColor(255, 0, 255);
 
 TMainForm* MainForm() { return GMainForm; }
 
-TMainForm::TMainForm(QWidget* parent, const TLockdownOptions& lockdown)
+TMainForm::TMainForm(QWidget* parent, const TLockdownOptions& lockdown,
+                     std::shared_ptr<const TKioskProof> proof)
     : QMainWindow(parent),
       FLockdown(std::make_unique<TLockdown>(
           lockdown, QStringLiteral(QUESSEL_PORTAL_HOST), QStringLiteral(QUESSEL_SEARCH_HOST),
-          TLockdown::DefaultDownloadsFolder())) {
+          TLockdown::DefaultDownloadsFolder())),
+      FProof(std::move(proof)) {
   // Before the first page: drops and keys of every window of the program.
   if (FLockdown->Enabled()) {
     QCoreApplication::instance()->installEventFilter(new TLockdownInputFilter(this));

@@ -24,6 +24,7 @@ class TAction;
 class TIdleOverlay;
 class TIdleReset;
 class TKeyboardRoom;
+class TKioskProof;
 class TChromium;
 class TDownloadGuard;
 class TChromiumDevTools;
@@ -39,8 +40,10 @@ class TMainForm : public QMainWindow {
   // Context-menu command that opens the developer tools on the clicked element.
   static constexpr int InspectElementCommand = 7241221;
 
-  // lockdown: the start-up's lock-down switches; off unless they turn it on.
-  explicit TMainForm(QWidget* parent = nullptr, const TLockdownOptions& lockdown = TLockdownOptions());
+  // lockdown: the start-up's lock-down switches; off unless they turn it on. proof: the kiosk
+  // proof that requests to the portal carry; none without a key.
+  explicit TMainForm(QWidget* parent = nullptr, const TLockdownOptions& lockdown = TLockdownOptions(),
+                     std::shared_ptr<const TKioskProof> proof = nullptr);
   ~TMainForm() override;
 
   TChromium* crm;
@@ -204,6 +207,8 @@ class TMainForm : public QMainWindow {
   void EndIdleSession();
   static constexpr int kDialogUnwindMs = 200;
 
+  // Sends a request to the host "home" to the search host instead.
+  void RewriteHome(CefRefPtr<CefRequest> request);
   // Says on stderr that a page may not go to url, and shows the refusal page in browser's main
   // frame when it was the main frame's navigation.
   void RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url, bool popup);
@@ -233,6 +238,7 @@ class TMainForm : public QMainWindow {
 
   bool FLoading = false;
   std::unique_ptr<TLockdown> FLockdown;
+  std::shared_ptr<const TKioskProof> FProof;
   TRendererRecovery FRecovery;
   TRendererRecovery::TStep FRecoveryStep = TRendererRecovery::TStep::Reload;
   QTimer* FRecoveryTimer = nullptr;

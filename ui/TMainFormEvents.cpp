@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "kiosk/TDownloadGuard.h"
+#include "kiosk/TKioskProof.h"
 #include "kiosk/TLockdown.h"
 #include "TMainForm.h"
 #include "kiosk/TNetworkRetry.h"
@@ -191,6 +192,16 @@ void TMainForm::crmBeforeBrowse(QObject*, CefRefPtr<CefBrowser> browser, CefRefP
 void TMainForm::crmBeforeResourceLoad(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
                                       CefRefPtr<CefRequest> request, bool&) {
   FNetworkRetry->RequestStarting(browser, request);
+  RewriteHome(request);
+  // After the rewrite: the proof is made for the address the request goes to.
+  if (!FProof) return;
+  const QUrl url(QString::fromStdU16String(request->GetURL()));
+  if (!FProof->Covers(url)) return;
+  const QByteArray header = FProof->Header(QString::fromStdU16String(request->GetMethod()).toLatin1(), url);
+  request->SetHeaderByName(u"Quessel-Proof", QString::fromLatin1(header).toStdU16String(), true);
+}
+
+void TMainForm::RewriteHome(CefRefPtr<CefRequest> request) {
   CefURLParts parts;
   if (!CefParseURL(request->GetURL(), parts)) return;
   if (parts.host != u"home") return;

@@ -226,7 +226,14 @@ void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
 bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   if (isMainFrame && type != NavigationTypeRedirect)
     FForms.NavigationStarted(type == NavigationTypeBackForward || type == NavigationTypeReload);
-  return ClientAllowsNavigation(url, type, isMainFrame);
+  if (!ClientAllowsNavigation(url, type, isMainFrame)) return false;
+  // Followed, the redirect would carry the headers set for the address it came from; a load of
+  // its target gets the headers the client sets for that address.
+  if (isMainFrame && type == NavigationTypeRedirect && FInterceptor->MainFrameCarriedHeaders()) {
+    QTimer::singleShot(0, this, [this, url] { load(url); });
+    return false;
+  }
+  return true;
 }
 
 bool EnginePage::ShowsFormAnswer() const { return FForms.HasPostData(history()->currentItemIndex()); }

@@ -10,6 +10,7 @@ class QWebEngineFileSystemAccessRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
 class EngineBrowserLink;
+class EngineRequestInterceptor;
 
 class EnginePage : public QWebEnginePage {
   Q_OBJECT
@@ -60,5 +61,5 @@ class EnginePage : public QWebEnginePage {
   EngineBrowserLink& FBrowser;
   EngineFormEntries FForms;
   uint64_t FPromptId = 0;
-  QWebEngineUrlRequestInterceptor* FInterceptor;
+  EngineRequestInterceptor* FInterceptor;
 };

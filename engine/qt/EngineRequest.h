@@ -1,5 +1,9 @@
-// One resource request as the client sees it; the URL may be replaced until the request is sent.
+// One resource request as the client sees it; the URL may be replaced and headers added until
+// the request is sent.
 #pragma once
+
+#include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -16,7 +20,11 @@ class EngineRequest : public CefRequest {
   cef_resource_type_t GetResourceType() override { return FType; }
   cef_transition_type_t GetTransitionType() override { return FTransition; }
 
+  void SetHeaderByName(const CefString& name, const CefString& value, bool overwrite) override;
+
   bool UrlChanged() const { return FUrlChanged; }
+  // The headers the client set, in the order set.
+  const std::vector<std::pair<CefString, CefString>>& Headers() const { return FHeaders; }
 
  private:
   CefString FUrl;
@@ -25,4 +33,5 @@ class EngineRequest : public CefRequest {
   cef_transition_type_t FTransition;
   bool FReadOnly;
   bool FUrlChanged = false;
+  std::vector<std::pair<CefString, CefString>> FHeaders;
 };

@@ -43,6 +43,13 @@ void EngineRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) 
     info.block(true);
     return;
   }
-  if (request->UrlChanged()) info.redirect(QUrl(toQt(request->GetURL())));
+  if (type == RT_MAIN_FRAME) FMainFrameHeaders = !request->UrlChanged() && !request->Headers().empty();
+  if (request->UrlChanged()) {
+    // The engine asks again for the new address; headers are set for the address sent.
+    info.redirect(QUrl(toQt(request->GetURL())));
+  } else {
+    for (const auto& [name, value] : request->Headers())
+      info.setHttpHeader(toQt(name).toLatin1(), toQt(value).toLatin1());
+  }
   if (type == RT_MAIN_FRAME) FForms.MainFrameRequest(QUrl(toQt(request->GetURL())), post);
 }

@@ -13,8 +13,13 @@ class EngineRequestInterceptor : public QWebEngineUrlRequestInterceptor {
   // forms: the page's, which outlives the interceptor (its child).
   EngineRequestInterceptor(EngineBrowserLink& browser, EngineFormEntries& forms, QObject* parent);
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+  // Whether the latest main-frame request went out with headers the client set. The engine
+  // keeps a request's first headers on every leg of a server redirect and applies none set for
+  // a later leg, so such a navigation is redirected by a fresh load instead (EnginePage).
+  bool MainFrameCarriedHeaders() const { return FMainFrameHeaders; }
 
  private:
   EngineBrowserLink& FBrowser;
   EngineFormEntries& FForms;
+  bool FMainFrameHeaders = false;
 };

@@ -13,6 +13,11 @@ CefString FakeRequest::GetURL() {
   return toCef(Url);
 }
 
+void FakeRequest::SetHeaderByName(const CefString& name, const CefString& value, bool overwrite) {
+  const QString key = QString::fromStdU16String(name).toLower();
+  if (overwrite || !Headers.contains(key)) Headers.insert(key, QString::fromStdU16String(value));
+}
+
 void FakeRequest::SetURL(const CefString& url) {
   Url = toQt(url);
   SetUrls.append(Url);

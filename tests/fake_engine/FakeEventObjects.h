@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,12 +30,14 @@ class FakeRequest : public CefRequest {
   CefString GetMethod() override { return Method.toStdU16String(); }
   cef_resource_type_t GetResourceType() override { return Type; }
   cef_transition_type_t GetTransitionType() override { return Transition; }
+  void SetHeaderByName(const CefString& name, const CefString& value, bool overwrite) override;
 
   QString Url;
   QString Method;
   cef_resource_type_t Type;
   cef_transition_type_t Transition;
   QStringList SetUrls;  // every SetURL, in order
+  QHash<QString, QString> Headers;  // by lower-case name
 };
 
 class FakeMenuModel : public CefMenuModel {

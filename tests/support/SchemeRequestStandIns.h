@@ -21,6 +21,7 @@ class TestRequest : public CefRequest {
   CefString GetMethod() override { return u"GET"; }
   cef_resource_type_t GetResourceType() override { return RT_MAIN_FRAME; }
   cef_transition_type_t GetTransitionType() override { return TT_LINK; }
+  void SetHeaderByName(const CefString&, const CefString&, bool) override {}
 
  private:
   CefString FUrl;

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "E2eEnvironment.h"
@@ -469,6 +470,44 @@ exec sleep 600
     QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
     QCOMPARE(run.exitCode(), 0);
     QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  // The kiosk proof's key beside the session (where the package puts it) goes to Quessel's check
+  // like any setting: a key others can read, or bad proof hosts, keep Quessel from starting.
+  void proofKeyIsChecked_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("key readable by others") << 0644 << QByteArray()
+                                            << "/kiosk.key: other users can read it (mode 0644)";
+    QTest::newRow("bad proof host") << 0600 << QByteArray("proof-hosts = -a.example\n")
+                                    << "Quessel: --quessel-proof-hosts: '-a.example' is not a valid host name";
+  }
+  void proofKeyIsChecked() {
+    QFETCH(int, mode);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, message);
+    if (!qEnvironmentVariableIsEmpty("QUESSEL_SESSION_UNDER_TEST")) QSKIP("the installed key is the package's");
+    const QString key = QFileInfo(FSession).absolutePath() + QStringLiteral("/kiosk.key");
+    QVERIFY(writeFile(key, QByteArray(32, 'k')) && writeFile(key + QStringLiteral(".id"), "kiosk\n"));
+    const auto removeKey = qScopeGuard([&] {
+      QFile::remove(key);
+      QFile::remove(key + QStringLiteral(".id"));
+    });
+    QVERIFY(::chmod(QFile::encodeName(key).constData(), mode_t(mode)) == 0);
+    if (E2e::isRoot()) QVERIFY2(FUser.take(key), qPrintable(FUser.errorString()));
+
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-proof"));
+    QProcessEnvironment environment = this->environment(run, display.name());
+    environment.remove(QStringLiteral("QUESSEL_HOST_RULES"));
+    if (!settings.isEmpty()) QVERIFY2(writeFile(FConfig, settings), qPrintable(FConfig));
+    QVERIFY(start(run, environment, home()));
+    QVERIFY2(QTest::qWaitFor([&] { return messageOf(run).pid != 0; }, 30000), qPrintable(run.output() + listing(run)));
+    QCOMPARE(messageOf(run).arguments.last(), kCandidateMessage);
+    QVERIFY2(logOf(run).contains(message), qPrintable(logOf(run)));
+    QVERIFY2(!logOf(run).contains(u"Quessel started") && browsers(run).isEmpty(), qPrintable(logOf(run)));
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
   }
 
   // Settings put right while the sentence shows: the key reads them again, and Quessel starts.

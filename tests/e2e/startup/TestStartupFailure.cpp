@@ -281,6 +281,7 @@ class TestStartupFailure : public QObject {
         QStringLiteral("  DevTools: ") + devTools,
         QStringLiteral("  documentation: " QUESSEL_DOC_URL),
         QStringLiteral("  discussion group: " QUESSEL_GROUP_URL),
+        QStringLiteral("  proof key: none"),
         QStringLiteral("Qt %1 (built with %2)").arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR))};
     if (exitCode == 0) {
       // The engine's own answers, as this process's Qt WebEngine (the same library) gives them.

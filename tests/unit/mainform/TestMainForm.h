@@ -88,6 +88,8 @@ class TestMainForm : public QObject {
   void popupGetsTheWindowsClient();
   void homeRequestsRewritten_data();
   void homeRequestsRewritten();
+  void proofMadeForTheAddressSent_data();
+  void proofMadeForTheAddressSent();
   void certificateErrorRefused();
   void contextMenuLosesFifthItem_data();
   void contextMenuLosesFifthItem();
