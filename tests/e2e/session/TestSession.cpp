@@ -470,6 +470,8 @@ exec sleep 600
     QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
     QCOMPARE(run.exitCode(), 0);
     QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  }
+
   // The kiosk proof's key beside the session (where the package puts it) goes to Quessel's check
   // like any setting: a key others can read, or bad proof hosts, keep Quessel from starting.
   void proofKeyIsChecked_data() {
