@@ -1,5 +1,7 @@
 // Every context menu of the real engine lacks the item the engine would have shown fifth; the
 // inspect-element command opens the developer tools in the window's pane.
+#include <memory>
+
 #include <QApplication>
 #include <QMenu>
 #include <QWebEngineContextMenuRequest>
@@ -51,11 +53,24 @@ QMenu* shownMenu() {
   return menu && menu->isVisible() ? menu : nullptr;
 }
 
-// Right-clicks the page of view at point and waits for the menu.
+// Right-clicks the page of view at point and waits for the menu. A page that has only just
+// loaded may not have shown its first frame yet, and Chromium drops input until it has: the
+// page is asked for two animation frames first, and a click that still brought no menu is made
+// again, as a user would.
 QMenu* openMenu(QWebEngineView* view, const QPoint& point) {
+  view->page()->runJavaScript(QStringLiteral(
+      "window.quesselPainted = false; requestAnimationFrame(() => requestAnimationFrame(() => window.quesselPainted = true));"));
+  auto painted = std::make_shared<bool>(false);
+  (void)RunUntil([&] {
+    view->page()->runJavaScript(QStringLiteral("window.quesselPainted === true"),
+                                [painted](const QVariant& v) { *painted = *painted || v.toBool(); });
+    return *painted;
+  }, kTimeoutMs);
   QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-  QTest::mouseClick(target, Qt::RightButton, {}, point);
-  (void)RunUntil([] { return shownMenu() != nullptr; }, kTimeoutMs);
+  for (int click = 0; click < 5 && !shownMenu(); ++click) {
+    QTest::mouseClick(target, Qt::RightButton, {}, point);
+    (void)RunUntil([] { return shownMenu() != nullptr; }, kTimeoutMs / 5);
+  }
   return shownMenu();
 }
 
