@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -22,11 +23,21 @@ CdpClient::HttpAnswer CdpClient::get(const QString& address, quint16 port, const
                    .arg(path, address)
                    .arg(port)
                    .toLatin1());
+  // Chromium's DevTools server keeps the connection open after its answer, whatever the request
+  // says, so the answer is complete when its Content-Length is in, not when the socket closes.
   QByteArray raw;
+  const auto complete = [&raw] {
+    const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+    if (headEnd < 0) return false;
+    static const QRegularExpression length(QStringLiteral("\r\ncontent-length:\\s*(\\d+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = length.match(QString::fromLatin1(raw.left(headEnd + 2)));
+    return match.hasMatch() && raw.size() - headEnd - 4 >= match.captured(1).toLongLong();
+  };
   (void)QTest::qWaitFor(
       [&] {
         raw += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
+        return complete() || socket.state() == QAbstractSocket::UnconnectedState;
       },
       timeoutMs);
   raw += socket.readAll();
