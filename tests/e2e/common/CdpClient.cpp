@@ -76,7 +76,24 @@ bool CdpClient::attachToPage(const std::function<bool(const QString&)>& matches,
                  .arg(QString::fromUtf8(QJsonDocument(targets()).toJson(QJsonDocument::Compact)));
     return false;
   }
-  return openWebSocket(socketAddress);
+  if (!openWebSocket(socketAddress)) return false;
+  // The list names a navigation's address before its document is in, while the page still holds
+  // the one before (or the first empty one): attached once the committed document matches.
+  QString committed;
+  const bool arrived = QTest::qWaitFor(
+      [&] {
+        const std::optional<QJsonObject> tree = call(QStringLiteral("Page.getFrameTree"), {}, 2000);
+        if (!tree) return false;
+        const QJsonObject frame = tree->value(u"frameTree").toObject().value(u"frame").toObject();
+        committed = frame.value(u"url").toString() + frame.value(u"urlFragment").toString();
+        return matches(committed) || matches(frame.value(u"unreachableUrl").toString());
+      },
+      timeoutMs);
+  if (!arrived) {
+    FError = QStringLiteral("the page listed as %1 still holds %2").arg(FUrl, committed);
+    return false;
+  }
+  return true;
 }
 
 bool CdpClient::openWebSocket(const QString& address) {

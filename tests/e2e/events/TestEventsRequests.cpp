@@ -132,6 +132,8 @@ void TestEvents::certificateErrorsAreRefusedSilently() {
     for (QWidget* w : VisibleDialogs()) dialogs << QString::fromLatin1(w->metaObject()->className());
   });
   watch.start(50);
+  // The page before may still be loading; its end would count among this row's.
+  QVERIFY2(RunUntil([&] { return !FForm->Loading(); }, kTimeoutMs), qPrintable(FLog->describe()));
   FTls.clearLog();
   FLog->clear();
 
