@@ -103,9 +103,12 @@ class TestNetwork : public PortalRunTest {
     return text ? QStringLiteral("\n--- page ---\n") + text->toString() : any.errorString();
   }
 
+  // The page's own document, loaded: the target lists the address while its load is under way,
+  // and the empty document before it is already complete.
   bool pageShown(const QString& path, QString* why) {
     if (!FPage.attachToPage([&](const QString& url) { return QUrl(url).path() == path; }, kSettleMs) ||
-        !FPage.waitFor(QStringLiteral("document.readyState"), QStringLiteral("complete"), kSettleMs)) {
+        !FPage.waitFor(QStringLiteral("location.pathname === '%1' && document.readyState === 'complete'").arg(path),
+                       true, kSettleMs)) {
       *why = QStringLiteral("page %1 not shown: %2").arg(path, FPage.errorString());
       return false;
     }
