@@ -8,11 +8,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-namespace {
+#include "EngineInputKinds.h"
 
-// The hints that say which characters a field takes: the field's own replace the engine's.
-constexpr Qt::InputMethodHints kKinds = Qt::ImhDigitsOnly | Qt::ImhFormattedNumbersOnly | Qt::ImhDialableCharactersOnly |
-                                        Qt::ImhEmailCharactersOnly | Qt::ImhUrlCharactersOnly;
+namespace {
 
 // The innermost focused element, through the frames the page may reach: its inputmode and type.
 // Run apart from the page's own scripts, so the page's globals do not change the answer.
@@ -27,28 +25,6 @@ constexpr char kFocusedField[] =
 EngineInputHints::EngineInputHints(QWebEngineView* view) : QObject(view), FView(view) {
   // The field's widget is made and replaced by the engine: the whole application is watched.
   QCoreApplication::instance()->installEventFilter(this);
-}
-
-Qt::InputMethodHints EngineInputHints::HintsFor(const QString& inputMode, const QString& type) {
-  Qt::InputMethodHints hints;
-  if (inputMode == u"numeric")
-    hints = Qt::ImhDigitsOnly;
-  else if (inputMode == u"decimal")
-    hints = Qt::ImhFormattedNumbersOnly;
-  else if (inputMode == u"tel")
-    hints = Qt::ImhDialableCharactersOnly;
-  else if (inputMode == u"email")
-    hints = Qt::ImhEmailCharactersOnly;
-  else if (inputMode == u"url")
-    hints = Qt::ImhUrlCharactersOnly;
-  // A password is neither shown in suggestions nor learnt by them.
-  if (type == u"password") hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
-  return hints;
-}
-
-Qt::InputMethodHints EngineInputHints::Merged(Qt::InputMethodHints engine, Qt::InputMethodHints field) {
-  if (field & kKinds) engine &= ~kKinds;
-  return engine | field;
 }
 
 bool EngineInputHints::eventFilter(QObject* watched, QEvent* event) {
@@ -67,7 +43,7 @@ bool EngineInputHints::eventFilter(QObject* watched, QEvent* event) {
   Learn();
   if (FField) {
     const auto engine = Qt::InputMethodHints(query->value(Qt::ImHints).toInt());
-    query->setValue(Qt::ImHints, int(Merged(engine, FField)));
+    query->setValue(Qt::ImHints, int(EngineInputKinds::Merged(engine, FField)));
   }
   return true;
 }
@@ -86,7 +62,7 @@ void EngineInputHints::Learn() {
                                  self->FAsking = false;
                                  const QString answer = result.toString();
                                  const Qt::InputMethodHints field =
-                                     HintsFor(answer.section(u'|', 0, 0), answer.section(u'|', 1, 1));
+                                     EngineInputKinds::HintsFor(answer.section(u'|', 0, 0), answer.section(u'|', 1, 1));
                                  if (field != self->FField) {
                                    self->FField = field;
                                    QGuiApplication::inputMethod()->update(Qt::ImHints);

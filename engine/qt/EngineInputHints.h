@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 
 class QWebEngineView;
 
@@ -15,12 +14,6 @@ class EngineInputHints : public QObject {
  public:
   // Watches the input method's questions to `view` (and its children); owned by the view.
   explicit EngineInputHints(QWebEngineView* view);
-
-  // The hints a field with this inputmode attribute and type implies; the kind hints replace the
-  // engine's, the others are added to them.
-  static Qt::InputMethodHints HintsFor(const QString& inputMode, const QString& type);
-  // The engine's answer `engine` with the field's hints `field` in it.
-  static Qt::InputMethodHints Merged(Qt::InputMethodHints engine, Qt::InputMethodHints field);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
