@@ -12,6 +12,7 @@
 
 #include "EngineBrowserLink.h"
 #include "EngineContextMenuParams.h"
+#include "EngineInputHints.h"
 #include "EngineMenuModel.h"
 #include "EnginePage.h"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr int kInspectMenuWaitMs = 2000;
 }  // namespace
 
-EngineView::EngineView(QWidget* parent) : QWebEngineView(parent) {}
+EngineView::EngineView(QWidget* parent) : QWebEngineView(parent) { new EngineInputHints(this); }
 
 EngineBrowserLink* EngineView::Browser() const {
   auto* p = qobject_cast<EnginePage*>(page());

@@ -1,9 +1,12 @@
 // The real quessel for candidates who need help, each row without and with the lock-down (which
 // has no DevTools, so the page tells the fixture what happened): the on-screen keyboard shows
-// for a text field, clicks on its keys type into the field, a number field gets the digits, a
-// field low on the page stays in view above it, and it goes when the focus leaves; an AT-SPI
-// client on a private session bus finds the page's heading and its button by name; and bad
-// keyboard input (an unknown layout, the keyboard not installed) ends the start with one line.
+// for a text field, clicks on its keys type into the field, a number field and a text field
+// marked inputmode=numeric get the digits, a field low on the page stays in view above it, and
+// it goes when the focus leaves; an AT-SPI client on a private session bus finds the page's
+// heading and its button by name; and bad keyboard input (an unknown layout, the keyboard not
+// installed) ends the start with one line.
+#include <array>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -31,9 +34,10 @@ h1{margin:0;padding:8px;height:48px;box-sizing:border-box;font-size:28px}</style
 <h1 id="heading">Sign in to the exam</h1>
 <input id="name" type="text">
 <input id="count" type="number">
+<input id="pin" type="text" inputmode="numeric">
 <button id="go">Start the exam</button>
 <a id="open" href="#" onclick="window.open('/popup', 'form', 'left=0,top=0,width=1000,height=960'); return false">The form</a>
-<div style="height:700px"></div>
+<div style="height:660px"></div>
 <input id="low" type="text">
 <div style="height:2000px"></div>
 <script>
@@ -49,7 +53,7 @@ setInterval(function () {
   send('/seen?f=' + f.id + '&top=' + Math.round(r.top) + '&bottom=' + Math.round(r.bottom) + '&vh=' + innerHeight);
 }, 300);
 send('/layout?heading=' + place(document.getElementById('heading')) + '&name=' + place(document.getElementById('name')) +
-     '&count=' + place(document.getElementById('count')) + '&low=' + place(document.getElementById('low')) +
+     '&count=' + place(document.getElementById('count')) + '&pin=' + place(document.getElementById('pin')) + '&low=' + place(document.getElementById('low')) +
      '&open=' + place(document.getElementById('open')));
 </script></body></html>)";
 
@@ -70,17 +74,23 @@ send('/layoutp?plow=' + Math.round(f.getBoundingClientRect().left + 20) + ',' + 
 </script></body></html>)";
 
 // Where the keys are, as fractions of the keyboard's rectangle: the letters' top row has ten
-// keys across, the number pad its digits in three columns right of the middle.
+// keys across; the number pad (for numbers) has its digits in three columns right of the
+// middle, the digit pad (for digits only) in a square block in the middle.
 constexpr double kLetterRowY = 0.15;
 const QString kTopRow = QStringLiteral("qwertyuiop");
 struct Digit {
   char digit;
   double x, y;
 };
-constexpr Digit kDigits[] = {{'7', 0.520, 0.15}, {'8', 0.597, 0.15}, {'9', 0.673, 0.15},
+using Pad = std::array<Digit, 10>;
+constexpr Pad kNumberPad = {{{'7', 0.520, 0.15}, {'8', 0.597, 0.15}, {'9', 0.673, 0.15},
                              {'4', 0.520, 0.395}, {'5', 0.597, 0.395}, {'6', 0.673, 0.395},
                              {'1', 0.520, 0.64}, {'2', 0.597, 0.64}, {'3', 0.673, 0.64},
-                             {'0', 0.597, 0.885}};
+                             {'0', 0.597, 0.885}}};
+constexpr Pad kDigitPad = {{{'7', 0.384, 0.13}, {'8', 0.462, 0.13}, {'9', 0.538, 0.13},
+                            {'4', 0.384, 0.375}, {'5', 0.462, 0.375}, {'6', 0.538, 0.375},
+                            {'1', 0.384, 0.625}, {'2', 0.462, 0.625}, {'3', 0.538, 0.625},
+                            {'0', 0.462, 0.87}}};
 
 QString python() { return QStringLiteral("/usr/bin/python3"); }
 
@@ -208,19 +218,26 @@ class TestAccess : public PortalRunTest {
     click(onScreen(QStringLiteral("heading")));
     QVERIFY(QTest::qWaitFor([&] { return keyboardRect().isEmpty(); }, kKeyboardMs));
 
-    // A number field gets the number pad.
-    click(onScreen(QStringLiteral("count")));
-    QVERIFY(QTest::qWaitFor([&] { return !(keyboard = keyboardRect()).isEmpty(); }, kKeyboardMs));
-    QTest::qWait(500);
-    for (char digit : {'4', '2', '7'}) {
-      for (const Digit& key : kDigits)
-        if (key.digit == digit)
-          click(QPoint(keyboard.x() + int(keyboard.width() * key.x), keyboard.y() + int(keyboard.height() * key.y)));
+    // A number field gets the number pad; a text field that asks for digits by its inputmode
+    // gets the digit pad.
+    const struct {
+      QString field;
+      const Pad& pad;
+    } numeric[] = {{QStringLiteral("count"), kNumberPad}, {QStringLiteral("pin"), kDigitPad}};
+    for (const auto& [field, pad] : numeric) {
+      click(onScreen(field));
+      QVERIFY(QTest::qWaitFor([&] { return !(keyboard = keyboardRect()).isEmpty(); }, kKeyboardMs));
+      QTest::qWait(500);
+      for (char digit : {'4', '2', '7'}) {
+        for (const Digit& key : pad)
+          if (key.digit == digit)
+            click(QPoint(keyboard.x() + int(keyboard.width() * key.x), keyboard.y() + int(keyboard.height() * key.y)));
+      }
+      QVERIFY2(typed(field, QStringLiteral("427"), 5000),
+               qPrintable(field + QStringLiteral(": ") + lastReport(QStringLiteral("/typed"), field, QStringLiteral("v"))));
+      click(onScreen(QStringLiteral("heading")));
+      QVERIFY(QTest::qWaitFor([&] { return keyboardRect().isEmpty(); }, kKeyboardMs));
     }
-    QVERIFY2(typed(QStringLiteral("count"), QStringLiteral("427"), 5000),
-             qPrintable(lastReport(QStringLiteral("/typed"), QStringLiteral("count"), QStringLiteral("v"))));
-    click(onScreen(QStringLiteral("heading")));
-    QVERIFY(QTest::qWaitFor([&] { return keyboardRect().isEmpty(); }, kKeyboardMs));
 
     // A field where the keyboard comes: the page makes room and shows the field above it.
     const QPoint low = onScreen(QStringLiteral("low"));

@@ -124,6 +124,28 @@ QRect X11Session::geometry(xcb_window_t window) {
   return QRect(origin->dst_x, origin->dst_y, size->width, size->height);
 }
 
+QRect X11Session::frameGeometry(xcb_window_t window) {
+  uint32_t count = 0;
+  const QByteArray value = property(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, &count);
+  uint32_t extents[4] = {};  // left, right, top, bottom
+  if (count >= 4 && value.size() >= qsizetype(sizeof extents)) std::memcpy(extents, value.constData(), sizeof extents);
+  return geometry(window).adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+QList<xcb_window_t> X11Session::shownTopLevels() {
+  QList<xcb_window_t> windows;
+  if (!FConnection) return windows;
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, FRoot), nullptr));
+  if (!tree) return windows;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        FConnection, xcb_get_window_attributes(FConnection, children[i]), nullptr));
+    if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) windows << children[i];
+  }
+  return windows;
+}
+
 QString X11Session::windowManager() {
   uint32_t count = 0;
   const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");

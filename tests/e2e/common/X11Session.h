@@ -34,6 +34,10 @@ class X11Session {
   bool isMaximized(xcb_window_t window);
   // The window's own area (without the window manager's frame), in screen coordinates.
   QRect geometry(xcb_window_t window);
+  // The area with the window manager's frame (_NET_FRAME_EXTENTS) around it.
+  QRect frameGeometry(xcb_window_t window);
+  // The root's children that are shown, the windows the window manager leaves alone included.
+  QList<xcb_window_t> shownTopLevels();
 
   // Window-manager name when one runs (_NET_SUPPORTING_WM_CHECK), else empty.
   QString windowManager();

@@ -540,6 +540,58 @@ exec sleep 600
     QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
   }
 
+  // On two monitors (a display split as two screens side by side are): the window fills the
+  // primary, Quessel's cover the other; the other monitor gone, the cover goes within 2 s.
+  void kioskSessionCoversEveryScreen() {
+    QVERIFY2(writeFile(FConfig, qEnvironmentVariableIsEmpty("QUESSEL_SESSION_UNDER_TEST")
+                                    ? readFile(QStringLiteral(QUESSEL_SHIPPED_SESSION_CONFIG))
+                                    : FConfigBefore),
+             qPrintable(FConfig));
+    PrivateDisplay display(QStringLiteral("2560x1024x24"));
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    const auto xrandr = [&](const QString& arguments) {
+      QProcess process;
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("DISPLAY"), display.name());
+      process.setProcessEnvironment(environment);
+      process.start(QStringLiteral("xrandr"), arguments.split(u' '));
+      return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    QVERIFY(xrandr(QStringLiteral("--setmonitor left 1280/0x1024/0+0+0 screen")));
+    QVERIFY(xrandr(QStringLiteral("--setmonitor right 1280/0x1024/0+1280+0 none")));
+    QuesselRun run(QStringLiteral("session-screens"));
+    QVERIFY(start(run, environment(run, display.name()), home()));
+    qputenv("DISPLAY", display.name().toLocal8Bit());
+    X11Session x;
+    QVERIFY(x.isConnected());
+
+    const qint64 browser = waitForBrowser(run, 0, kStartMs);
+    QVERIFY2(browser, qPrintable(run.output() + listing(run)));
+    QString problem;
+    QVERIFY2(waitForWindow(x, browser, &problem), qPrintable(problem + u'\n' + logOf(run)));
+    // Where the browser's windows are, by title: the managed ones with their frames, and the
+    // covers, which the window manager leaves alone.
+    const auto layout = [&] {
+      QStringList windows;
+      const auto add = [&](xcb_window_t window, const QRect& r) {
+        if (x.pid(window) == browser)
+          windows << QStringLiteral("%1 %2,%3 %4x%5").arg(x.title(window)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+      };
+      for (xcb_window_t window : x.clientWindows()) add(window, x.frameGeometry(window));
+      for (xcb_window_t window : x.shownTopLevels())
+        if (x.title(window) == u"Quessel screen cover") add(window, x.geometry(window));
+      windows.sort();
+      return windows.join(QStringLiteral("; "));
+    };
+    const QString both = QStringLiteral("Quessel 0,0 1280x1024; Quessel screen cover 1280,0 1280x1024");
+    QVERIFY2(QTest::qWaitFor([&] { return layout() == both; }, kStartMs), qPrintable(layout() + u'\n' + logOf(run)));
+
+    QVERIFY(xrandr(QStringLiteral("--delmonitor right")));
+    QVERIFY2(QTest::qWaitFor([&] { return layout() == QStringLiteral("Quessel 0,0 1280x1024"); }, 2000), qPrintable(layout()));
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+  }
+
   // One session from start to end on the shipped settings with an idle reset: up, killed twice,
   // closed and started clean, ended.
   void kioskSessionKeepsQuesselRunning() {
