@@ -269,9 +269,14 @@ class TestProof : public PortalRunTest {
   void pageCannotRead() {
     QString problem;
     QVERIFY2(startWithKey(QStringLiteral("proof-page"), {}, &problem), qPrintable(problem));
-    FPage.evaluate(QStringLiteral("fetch('/data').then(() => 0); new Image().src = '/image.png?seen'; true"));
-    QVERIFY(FPage.waitFor(QStringLiteral("performance.getEntries().some(e => e.name.includes('image.png?seen'))"),
-                          true, kRequestMs));
+    // A page just loaded on a busy machine may drop the loads it started: they are started again.
+    bool loaded = false;
+    for (int attempt = 0; attempt < 3 && !loaded; ++attempt) {
+      FPage.evaluate(QStringLiteral("fetch('/data').then(() => 0); new Image().src = '/image.png?seen'; true"));
+      loaded = FPage.waitFor(QStringLiteral("performance.getEntries().some(e => e.name.includes('image.png?seen'))"),
+                             true, kRequestMs / 3);
+    }
+    QVERIFY(loaded);
     const std::optional<QJsonValue> seen = FPage.evaluate(QStringLiteral(
         "JSON.stringify({cookie: document.cookie,"
         " entries: performance.getEntries().map(e => JSON.stringify(e.toJSON ? e.toJSON() : e)),"
