@@ -74,7 +74,9 @@ class TestProof : public PortalRunTest {
       return false;
     }
     if (!FPage.attachToPage([](const QString& url) { return QUrl(url).path() == kLoginPath; }, kStartMs) ||
-        !FPage.waitFor(QStringLiteral("document.readyState"), QStringLiteral("complete"), kStartMs)) {
+        // The window's first, empty document is complete too; the login page is waited for.
+        !FPage.waitFor(QStringLiteral("location.pathname === '%1' && document.readyState").arg(kLoginPath),
+                       QStringLiteral("complete"), kStartMs)) {
       *error = FPage.errorString() + u'\n' + FRun->output();
       return false;
     }
