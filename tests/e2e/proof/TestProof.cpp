@@ -3,13 +3,14 @@
 // another host gets none unless listed (a redirect there neither); a proof sent again, for another
 // address or two minutes late is refused; a page's scripts find no trace of the header or key;
 // the demo portal with --require-proof serves Quessel and refuses the same browser without the
-// key; a bad key ends the start with one line.
+// key and Debian's Chromium; a bad key ends the start with one line.
 #include <sys/stat.h>
 
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -73,7 +74,9 @@ class TestProof : public PortalRunTest {
       return false;
     }
     if (!FPage.attachToPage([](const QString& url) { return QUrl(url).path() == kLoginPath; }, kStartMs) ||
-        !FPage.waitFor(QStringLiteral("document.readyState"), QStringLiteral("complete"), kStartMs)) {
+        // The window's first, empty document is complete too; the login page is waited for.
+        !FPage.waitFor(QStringLiteral("location.pathname === '%1' && document.readyState").arg(kLoginPath),
+                       QStringLiteral("complete"), kStartMs)) {
       *error = FPage.errorString() + u'\n' + FRun->output();
       return false;
     }
@@ -268,9 +271,14 @@ class TestProof : public PortalRunTest {
   void pageCannotRead() {
     QString problem;
     QVERIFY2(startWithKey(QStringLiteral("proof-page"), {}, &problem), qPrintable(problem));
-    FPage.evaluate(QStringLiteral("fetch('/data').then(() => 0); new Image().src = '/image.png?seen'; true"));
-    QVERIFY(FPage.waitFor(QStringLiteral("performance.getEntries().some(e => e.name.includes('image.png?seen'))"),
-                          true, kRequestMs));
+    // A page just loaded on a busy machine may drop the loads it started: they are started again.
+    bool loaded = false;
+    for (int attempt = 0; attempt < 3 && !loaded; ++attempt) {
+      FPage.evaluate(QStringLiteral("fetch('/data').then(() => 0); new Image().src = '/image.png?seen'; true"));
+      loaded = FPage.waitFor(QStringLiteral("performance.getEntries().some(e => e.name.includes('image.png?seen'))"),
+                             true, kRequestMs / 3);
+    }
+    QVERIFY(loaded);
     const std::optional<QJsonValue> seen = FPage.evaluate(QStringLiteral(
         "JSON.stringify({cookie: document.cookie,"
         " entries: performance.getEntries().map(e => JSON.stringify(e.toJSON ? e.toJSON() : e)),"
@@ -295,16 +303,21 @@ class TestProof : public PortalRunTest {
   }
 
   // The demo portal itself, requiring proofs: Quessel with the key signs in; the same browser
-  // without it gets the refusal.
+  // without it, and Debian's Chromium, get the refusal.
   void demoPortalRequiresProof_data() {
-    QTest::addColumn<bool>("withKey");
+    QTest::addColumn<QString>("browser");
     QTest::addColumn<QString>("title");
-    QTest::newRow("Quessel with the key") << true << "Sign in — Competition portal";
-    QTest::newRow("the browser without the key") << false << "Refused — Competition portal";
+    QTest::newRow("Quessel with the key") << "quessel with key" << "Sign in — Competition portal";
+    QTest::newRow("the browser without the key") << "quessel" << "Refused — Competition portal";
+    QTest::newRow("Chromium") << "chromium" << "Refused — Competition portal";
   }
   void demoPortalRequiresProof() {
-    QFETCH(bool, withKey);
+    QFETCH(QString, browser);
     QFETCH(QString, title);
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (browser == u"chromium" && chromium.isEmpty())
+      QSKIP("no chromium program here (Debian's package chromium, listed in scripts/packages.txt)");
+    const bool withKey = browser == u"quessel with key";
     QTemporaryDir folder;
     const QString portFile = folder.filePath(QStringLiteral("port"));
     QProcess demo;
@@ -315,8 +328,25 @@ class TestProof : public PortalRunTest {
     QVERIFY(QTest::qWaitFor([&] { return QFile(portFile).size() > 0; }, 10000));
     QFile port(portFile);
     QVERIFY(port.open(QIODevice::ReadOnly));
+    const auto portNumber = quint16(port.readAll().trimmed().toUInt());
+    if (browser == u"chromium") {
+      // Another browser, on a profile of its own: the portal's answer as it shows it.
+      E2e::RunFolder profile(QStringLiteral("proof-chromium"));
+      QProcess other;
+      other.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                             QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile.filePath(QStringLiteral("profile")),
+                             E2e::hostResolverRules(portNumber), QStringLiteral("--dump-dom"),
+                             QStringLiteral("http://%1%2").arg(E2e::portalHost(), kLoginPath)});
+      QVERIFY2(other.waitForFinished(60000), "chromium did not end within 60 s");
+      const QString page = QString::fromUtf8(other.readAllStandardOutput());
+      QVERIFY2(page.contains(QStringLiteral("<title>%1</title>").arg(title)) && page.contains(QStringLiteral("Only exam kiosks")),
+               qPrintable(page + QString::fromLocal8Bit(other.readAllStandardError() + demo.readAll())));
+      demo.kill();
+      demo.waitForFinished();
+      return;
+    }
     FRun = std::make_unique<QuesselRun>(QStringLiteral("proof-demo"));
-    FRun->mapHostsTo(quint16(port.readAll().trimmed().toUInt()));
+    FRun->mapHostsTo(portNumber);
     if (withKey) FRun->addArguments({QStringLiteral("--quessel-proof-key=") + FKeyFile});
     QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
     QVERIFY2(FPage.attachToPage([](const QString& url) { return QUrl(url).path() == kLoginPath; }, kStartMs),
