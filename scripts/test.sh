@@ -2,9 +2,9 @@
 # Builds everything and runs the whole test suite, then every fuzz target for 30 s
 # (scripts/fuzz.sh) and the package install test (scripts/install-test.sh) with a package built
 # in a clean root of this machine's Debian release; then all of that again in a root of each other
-# release (scripts/in-release.sh): Debian 13 on Debian 12 and the other way round, with that
-# release's package. QUESSEL_OTHER_RELEASES names the others instead: "13 13-backports" adds
-# Debian 13 with trixie-backports' Qt WebEngine (with the Debian 13 package).
+# release (scripts/in-release.sh): on Debian 12, Debian 13 with its own Qt WebEngine and Debian 13
+# with trixie-backports' (both with the Debian 13 package); on Debian 13, Debian 12.
+# QUESSEL_OTHER_RELEASES names the others instead (e.g. "13" for one engine less).
 # Each run says the engine's version (quessel --version) before its tests.
 # As root each end-to-end test runs on a loopback, display and working folder of its own, so it
 # shares no port with anything else on the machine; QUESSEL_TEST_JOBS=N runs N of them side by
@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 started=$SECONDS
 this_release=$(. /etc/os-release && echo "${VERSION_ID:-}")
 case $this_release in
-  12) other_releases=13 ;;
+  12) other_releases="13 13-backports" ;;
   13) other_releases=12 ;;
   *) other_releases= ;;
 esac
