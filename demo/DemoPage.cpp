@@ -9,6 +9,7 @@ const char kStyle[] =
     "input[type=text],input[type=password],input[type=search]{width:100%;box-sizing:border-box;padding:.4em}"
     "button{margin-top:1em;padding:.4em 1.2em}.note{color:#a00}"
     "ol{padding-left:1.4em}li{margin:.7em 0}li button{margin:0;padding:.1em .6em;font:inherit}"
+    "li label{display:inline;margin:0}li input[type=text]{width:auto}"
     ".then{display:block;color:#555;font-size:.9em}.said{font-weight:bold;color:#064}</style>";
 
 }  // namespace
