@@ -81,6 +81,11 @@ void TNetworkRetry::RequestStarting(CefRefPtr<CefBrowser> browser,
                                     CefRefPtr<CefRequest> request) {
   if (!browser || !request) return;
   const int id = browser->GetIdentifier();
+  if (request->GetResourceType() == RT_FAVICON) {
+    // The engine asks for the icon of whichever page finished last, often the one being left
+    // while the new request still waits: no sign of an answer.
+    return;
+  }
   if (request->GetResourceType() != RT_MAIN_FRAME) {
     // The page that came asks for more: the main frame's request was answered.
     StopWaiting(id);

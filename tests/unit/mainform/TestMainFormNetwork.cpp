@@ -354,7 +354,8 @@ void TestMainForm::pageClosingItself() {
 }
 
 // A main-frame request without any sign of an answer is given up after a while and counts as
-// timed out; its load ending, failing, or the page that came asking for more is an answer.
+// timed out; its load ending, failing, or the page that came asking for more is an answer (not
+// the icon the engine asks for on its own, often for the page being left).
 // Another browser's requests are not.
 void TestMainForm::noAnswerCountsAsTimedOut_data() {
   QTest::addColumn<QString>("then");  // what follows the main-frame request
@@ -362,6 +363,7 @@ void TestMainForm::noAnswerCountsAsTimedOut_data() {
   QTest::newRow("nothing") << "" << true;
   QTest::newRow("a pop-up asks for an image") << "popup" << true;
   QTest::newRow("the page asks for a style sheet") << "stylesheet" << false;
+  QTest::newRow("the page left gets its icon") << "favicon" << true;
   QTest::newRow("the load ends") << "end" << false;
   QTest::newRow("the load fails otherwise") << "error" << false;
 }
@@ -373,6 +375,8 @@ void TestMainForm::noAnswerCountsAsTimedOut() {
   QVERIFY(s.Retry().WaitingForAnswer(1));
   if (then == u"popup")
     s.Request(s.popup, QStringLiteral("http://portal.example/a.png"), QStringLiteral("GET"), RT_IMAGE);
+  else if (then == u"favicon")
+    s.Request(s.own, QStringLiteral("http://portal.example/favicon.ico"), QStringLiteral("GET"), RT_FAVICON);
   else if (then == u"stylesheet")
     s.Request(s.own, QStringLiteral("http://portal.example/a.css"), QStringLiteral("GET"), RT_STYLESHEET);
   else if (then == u"end")
