@@ -186,11 +186,16 @@ class TestSession : public QObject {
   }
 
   // The session's message on the screen (pid 0: none), from its process: its text is the last
-  // argument.
+  // argument. A process read while it starts or ends may have no command line (yet or any
+  // more), and does not count.
   static ProcessInfo messageOf(const QuesselRun& run) {
     for (const ProcessInfo& process : run.processes())
-      if (QFileInfo(process.executable).fileName() == u"xmessage") return process;
+      if (QFileInfo(process.executable).fileName() == u"xmessage" && !process.arguments.isEmpty()) return process;
     return {};
+  }
+  static QString messageText(const QuesselRun& run) {
+    const ProcessInfo message = messageOf(run);
+    return message.arguments.isEmpty() ? QString() : message.arguments.last();
   }
 
   // Presses a key in the session's message window, as a candidate would.
@@ -416,7 +421,7 @@ esac
     QVERIFY(start(run, environment, home()));
 
     QVERIFY2(QTest::qWaitFor([&] { return messageOf(run).pid != 0; }, 30000), qPrintable(run.output() + listing(run)));
-    QCOMPARE(messageOf(run).arguments.last(), kCandidateMessage);
+    QCOMPARE(messageText(run), kCandidateMessage);
     QVERIFY2(logOf(run).contains(message), qPrintable(logOf(run)));
     // It waits: the settings were judged once, and no Quessel started.
     QTest::qWait(2000);
@@ -505,7 +510,7 @@ exec sleep 600
     if (!settings.isEmpty()) QVERIFY2(writeFile(FConfig, settings), qPrintable(FConfig));
     QVERIFY(start(run, environment, home()));
     QVERIFY2(QTest::qWaitFor([&] { return messageOf(run).pid != 0; }, 30000), qPrintable(run.output() + listing(run)));
-    QCOMPARE(messageOf(run).arguments.last(), kCandidateMessage);
+    QCOMPARE(messageText(run), kCandidateMessage);
     QVERIFY2(logOf(run).contains(message), qPrintable(logOf(run)));
     QVERIFY2(!logOf(run).contains(u"Quessel started") && browsers(run).isEmpty(), qPrintable(logOf(run)));
     QVERIFY2(endSession(run), qPrintable(listing(run)));
@@ -744,7 +749,7 @@ exec sleep 600
 
     const xcb_window_t message = waitForMessageWindow(x);
     QVERIFY2(message, qPrintable(logOf(run)));
-    QCOMPARE(messageOf(run).arguments.last(), kCandidateMessage);
+    QCOMPARE(messageText(run), kCandidateMessage);
     QVERIFY2(logOf(run).contains(u"stand-in: cannot start at portal.example/"), qPrintable(logOf(run)));
     QCOMPARE(callsOf(run).size(), 4);
     for (const QString& call : callsOf(run)) QVERIFY2(call.contains(u"--quessel-clean-start"), qPrintable(call));
