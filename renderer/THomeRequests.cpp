@@ -11,7 +11,7 @@ QString JsLiteral(const QString& text) {
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-')
       literal += c;
     else
-      literal += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+      literal += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QChar(u'0'));
   }
   return literal + u'"';
 }

@@ -41,7 +41,7 @@ QString Argument(CefRefPtr<CefV8Value> value) {
   if (value->IsString()) {
     QString shown;
     for (QChar c : QString::fromStdU16String(value->GetStringValue()))
-      shown += c.isSurrogate() ? QStringLiteral("<%1>").arg(c.unicode(), 0, 16) : QString(c);
+      shown += c.isSurrogate() ? QStringLiteral("<%1>").arg(uint(c.unicode()), 0, 16) : QString(c);
     return QStringLiteral("string ") + shown;
   }
   if (value->IsFunction()) return QStringLiteral("function");

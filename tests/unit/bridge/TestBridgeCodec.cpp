@@ -59,7 +59,7 @@ QString Describe(CefRefPtr<CefV8Value> value) {
       const QString s = QString::fromStdU16String(v->GetStringValue());
       if (s.size() > 40) return QStringLiteral("string of %1").arg(s.size());
       QString shown;
-      for (QChar c : s) shown += c.isSurrogate() ? QStringLiteral("<%1>").arg(c.unicode(), 0, 16) : QString(c);
+      for (QChar c : s) shown += c.isSurrogate() ? QStringLiteral("<%1>").arg(uint(c.unicode()), 0, 16) : QString(c);
       return QStringLiteral("string ") + shown;
     }
     case TV8Value::Kind::Object: return v->GetUserData() ? QStringLiteral("native object") : QStringLiteral("plain object");
