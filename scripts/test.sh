@@ -7,8 +7,8 @@
 # QUESSEL_OTHER_RELEASES names the others instead (e.g. "13" for one engine less).
 # Each run says the engine's version (quessel --version) before its tests.
 # As root each end-to-end test runs on a loopback, display and working folder of its own, so it
-# shares no port with anything else on the machine; QUESSEL_TEST_JOBS=N runs N of them side by
-# side (ctest -j N; default 1). Otherwise they run one at a time under one Xvfb.
+# shares no port with anything else on the machine, and two run side by side (ctest -j 2;
+# QUESSEL_TEST_JOBS=N for N, 1 for one at a time). Otherwise they run one at a time under one Xvfb.
 # Arguments are passed on to ctest (e.g. -R window); with arguments only what ctest selects runs,
 # on every engine. QUESSEL_OTHER_RELEASE=none keeps the run to this machine's release.
 set -euo pipefail
@@ -67,10 +67,10 @@ quessel_say "$release_name: the engine under test"
 "$QUESSEL_BUILD/bin/quessel" --version || status=1
 
 # Configured as root, every end-to-end test has a network, display and working folder of its own
-# (tests/e2e/common/run-isolated.sh), so they may run side by side; the rest is light. On a
-# busy 2-core machine side by side still fails timing-bound rows, so one at a time is the default.
+# (tests/e2e/common/run-isolated.sh), so they may run side by side; the rest is light. Two at a
+# time halve the run on a quiet 2-core machine; more, or a busy machine, fail timing-bound rows.
 jobs=()
-[[ $(quessel_setting QUESSEL_E2E_ISOLATED) == ON && ${QUESSEL_TEST_JOBS:-1} != 1 ]] && jobs=(-j "$QUESSEL_TEST_JOBS")
+[[ $(quessel_setting QUESSEL_E2E_ISOLATED) == ON && ${QUESSEL_TEST_JOBS:-2} != 1 ]] && jobs=(-j "${QUESSEL_TEST_JOBS:-2}")
 quessel_say "$release_name: running the tests under Xvfb${jobs:+ (${jobs[*]})} (work folder $QUESSEL_TEST_WORKDIR)"
 ctest_started=$SECONDS
 (cd "$QUESSEL_BUILD" &&
