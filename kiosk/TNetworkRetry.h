@@ -26,7 +26,7 @@ class TNetworkRetry : public QObject {
 
  public:
   // How long a main-frame request may go without any sign of an answer: its load ending, or
-  // the page it brought asking for anything.
+  // the page it brought asking for anything (but an icon, which the engine asks for on its own).
   static constexpr int kNoAnswerMs = 30000;
 
   // Tries of a failed POST, and of nothing better, go to loginUrl.
@@ -38,7 +38,7 @@ class TNetworkRetry : public QObject {
   static bool IsNetworkError(cef_errorcode_t errorCode);
 
   // A request of browser is about to go out: a main frame's starts the wait for an answer,
-  // any other ends it.
+  // any other but an icon ends it.
   void RequestStarting(CefRefPtr<CefBrowser> browser, CefRefPtr<CefRequest> request);
   // A frame of browser is about to go to url; true when that is the retry page's "Try now",
   // which is cancelled for the planned try, made at once.
