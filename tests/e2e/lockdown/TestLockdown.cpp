@@ -796,12 +796,6 @@ class TestLockdown : public QObject {
                                                                  "(document.getElementById('%1').getBoundingClientRect())").arg(id)).toList();
     QCOMPARE(at.size(), 2);
     QWidget* target = MainView()->focusProxy() ? MainView()->focusProxy() : MainView();
-    bool clicked = false;
-    for (int click = 0; click < 5 && !clicked; ++click) {
-      QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
-      clicked = RunUntil([&] { return RunScript(MainView(), QStringLiteral("window.clicks")).toInt() > 0; }, 2000);
-    }
-    QVERIFY(clicked);
 
     const bool chooser = lockdown == u"locked with folder" && way != u"a folder";
     const QString notice = lockdown != u"locked" && !(lockdown == u"locked with folder" && way == u"a folder")
@@ -814,11 +808,27 @@ class TestLockdown : public QObject {
     else if (lockdown == u"open" && way != u"a folder" && way != u"file picker script") expected = QStringLiteral("local.html");
     // Qt 6.4's engine refuses a script's picker whatever is chosen; a later one may give the file.
     const QString alsoFine = chooser && way == u"file picker script" ? QStringLiteral("error") : expected;
+    // Two tests side by side, the engine once refused a script's picker without asking for any
+    // dialog (no chooser, no refusal from Quessel); that is the engine's, so the click is given
+    // again. Where Quessel's chooser should come, it must come for one of the clicks.
+    const bool engineMayRefuse = chooser && way == u"file picker script";
     QString picked;
-    (void)RunUntil([&] {
-      picked = RunScript(MainView(), QStringLiteral("window.picked")).toString();
-      return !expected.isEmpty() && (picked == expected || picked == alsoFine);
-    }, expected.isEmpty() ? kQuietMs : kTimeoutMs);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      bool clicked = false;
+      for (int click = 0; click < 5 && !clicked; ++click) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
+        clicked = RunUntil([&] { return RunScript(MainView(), QStringLiteral("window.clicks")).toInt() > 0; }, 2000);
+      }
+      QVERIFY(clicked);
+      (void)RunUntil([&] {
+        picked = RunScript(MainView(), QStringLiteral("window.picked")).toString();
+        return !expected.isEmpty() && (picked == expected || picked == alsoFine);
+      }, expected.isEmpty() ? kQuietMs : kTimeoutMs);
+      if (!engineMayRefuse || choosers > 0 || engineDialog.dialogsSeen() > 0 || picked != u"error") break;
+      qWarning("the engine refused the picker without a dialog (%s); clicking again",
+               qPrintable(RunScript(MainView(), QStringLiteral("window.error")).toString()));
+      RunScript(MainView(), QStringLiteral("window.clicks = 0; window.picked = ''; 0"));
+    }
     if (picked == alsoFine) picked = expected;
     QVERIFY2(picked == expected, qPrintable(QStringLiteral("%1 (%2) instead of %3; %4 chooser(s)")
                                                 .arg(picked, RunScript(MainView(), QStringLiteral("window.error")).toString(), expected)
