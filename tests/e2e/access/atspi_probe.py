@@ -15,10 +15,19 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 def enable():
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    for name in ("IsEnabled", "ScreenReaderEnabled"):
+
+    def set_status(name):
         bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
                       GLib.Variant("(ssv)", ("org.a11y.Status", name, GLib.Variant("b", True))),
                       None, Gio.DBusCallFlags.NONE, 5000, None)
+
+    set_status("IsEnabled")
+    # Newer accessibility buses no longer have this one; IsEnabled alone turns Qt's bridge on.
+    try:
+        set_status("ScreenReaderEnabled")
+    except GLib.Error as error:
+        if "InvalidArgs" not in str(error):
+            raise
 
 
 def walk(node, depth, out):
