@@ -70,7 +70,8 @@ quessel_say "$release_name: the engine under test"
 # (tests/e2e/common/run-isolated.sh), so they may run side by side; the rest is light. Two at a
 # time halve the run on a quiet 2-core machine; more, or a busy machine, fail timing-bound rows.
 jobs=()
-[[ $(quessel_setting QUESSEL_E2E_ISOLATED) == ON && ${QUESSEL_TEST_JOBS:-2} != 1 ]] && jobs=(-j "${QUESSEL_TEST_JOBS:-2}")
+test_jobs=${QUESSEL_TEST_JOBS:-2}
+[[ $(quessel_setting QUESSEL_E2E_ISOLATED) == ON && $test_jobs != 1 ]] && jobs=(-j "$test_jobs")
 quessel_say "$release_name: running the tests under Xvfb${jobs:+ (${jobs[*]})} (work folder $QUESSEL_TEST_WORKDIR)"
 ctest_started=$SECONDS
 (cd "$QUESSEL_BUILD" &&
