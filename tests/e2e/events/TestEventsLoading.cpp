@@ -109,8 +109,8 @@ void TestEvents::popupIsATopLevelWindowThatLeavesTheWindowAlone_data() {
   QTest::addColumn<bool>("byLink");          // a click on a target=_blank link, else window.open
   QTest::addColumn<bool>("windowLoading");   // the window's own page is still loading meanwhile
   const QByteArray link =
-      "<a id=link href='/popup.html' target=_blank style='position:absolute;left:0;top:0;"
-      "width:300px;height:100px;display:block'>open</a>";
+      "<a id=link href='/popup.html' target=_blank onclick='window.clicks = (window.clicks || 0) + 1' "
+      "style='position:absolute;left:0;top:0;width:300px;height:100px;display:block'>open</a>";
   FServer.route("/opener.html", FixtureRoute::html("<!DOCTYPE html><title>Opener</title>" + link));
   // An image that never arrives keeps the page loading.
   FServer.route("/opener-loading.html",
@@ -149,8 +149,13 @@ void TestEvents::popupIsATopLevelWindowThatLeavesTheWindowAlone() {
   FLog->clear();
   QWebEngineView* popup = OpenPopup([&] {
     if (byLink) {
+      // Chromium drops input that comes before a new page's first frame, which a page still
+      // loading may not have shown yet; a click the link never saw is made again, as a user would.
       QWidget* target = MainView()->focusProxy() ? MainView()->focusProxy() : MainView();
-      QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(50, 50));
+      for (int click = 0; click < 5; ++click) {
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(50, 50));
+        if (RunUntil([&] { return RunScript(MainView(), "window.clicks || 0").toInt() > 0; }, 2000)) break;
+      }
     } else {
       RunScript(MainView(), "window.open('/popup.html'); true");
     }
