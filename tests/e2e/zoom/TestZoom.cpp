@@ -106,7 +106,10 @@ class TestZoom : public QObject {
       QTest::addRow("%s: Ctrl+plus", mode) << locked << QStringList{"key ctrl+plus"} << 110;
       QTest::addRow("%s: Ctrl+equal", mode) << locked << QStringList{"key ctrl+equal"} << 110;
       QTest::addRow("%s: Ctrl+minus twice", mode) << locked << QStringList{"key ctrl+minus", "key ctrl+minus"} << 80;
-      QTest::addRow("%s: the keypad's plus and minus", mode) << locked << QStringList{"key ctrl+KP_Add", "key ctrl+KP_Add", "key ctrl+KP_Subtract"} << 110;
+      // The keypad's keys by their evdev key codes (86 plus, 82 minus): by name, xdotool may pick
+      // a level of the key that needs Alt (seen on Debian unstable), and Ctrl+Alt+keypad plus is
+      // the X server's own video mode key.
+      QTest::addRow("%s: the keypad's plus and minus", mode) << locked << QStringList{"key ctrl+86", "key ctrl+86", "key ctrl+82"} << 110;
       QTest::addRow("%s: Ctrl+0 after plus", mode) << locked << QStringList{"key ctrl+plus", "key ctrl+plus", "key ctrl+0"} << 100;
       QTest::addRow("%s: Ctrl and the wheel up", mode) << locked << QStringList{"keydown ctrl click 4 keyup ctrl"} << 110;
       QTest::addRow("%s: Ctrl and the wheel down", mode) << locked << QStringList{"keydown ctrl click 5 click 5 keyup ctrl"} << 80;
