@@ -8,6 +8,8 @@
 // selection, whether Quessel or another program (this test) holds them.
 #include <signal.h>
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -69,7 +71,19 @@ class TestIdleReset : public PortalRunTest {
  private:
   CdpClient FPage;
 
-  QString diagnosis() const { return FRun ? QStringLiteral("\n--- quessel output ---\n") + FRun->output() : QString(); }
+  // What the program printed, the pages it shows and what the portal was asked for last.
+  QString diagnosis() const {
+    if (!FRun) return QString();
+    QString pages;
+    for (const QJsonValue& target : CdpClient::targets())
+      pages += QStringLiteral("%1 %2\n").arg(target[u"type"].toString(), target[u"url"].toString());
+    QString asked;
+    for (const FixtureRequest& request : FPortal.requests().mid(std::max<qsizetype>(0, FPortal.requests().size() - 8)))
+      asked += QStringLiteral("%1 %2%3\n").arg(QString::fromLatin1(request.method), request.path,
+                                               request.completed ? QString() : QStringLiteral(" (not answered)"));
+    return QStringLiteral("\n--- pages ---\n") + pages + QStringLiteral("--- the portal's last requests ---\n") + asked +
+           QStringLiteral("--- quessel output ---\n") + FRun->output();
+  }
 
   bool attachToLoginPage(QString* why) {
     if (!FPage.attachToPage([](const QString& url) { return QUrl(url).path() == kLoginPath; }, kSettleMs) ||

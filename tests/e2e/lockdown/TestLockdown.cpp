@@ -808,10 +808,11 @@ class TestLockdown : public QObject {
     else if (lockdown == u"open" && way != u"a folder" && way != u"file picker script") expected = QStringLiteral("local.html");
     // Qt 6.4's engine refuses a script's picker whatever is chosen; a later one may give the file.
     const QString alsoFine = chooser && way == u"file picker script" ? QStringLiteral("error") : expected;
-    // Two tests side by side, the engine once refused a script's picker without asking for any
-    // dialog (no chooser, no refusal from Quessel); that is the engine's, so the click is given
-    // again. Where Quessel's chooser should come, it must come for one of the clicks.
-    const bool engineMayRefuse = chooser && way == u"file picker script";
+    // With two tests side by side, Qt 6.4's engine now and then refuses a script's picker
+    // without asking for any dialog (no dialog, no chooser, no refusal from Quessel); that is the
+    // engine's, so the click is given again. Whatever Quessel should do (its chooser, its notice,
+    // the engine's dialog) must come for one of the clicks.
+    const bool engineMayRefuse = way == u"file picker script";
     QString picked;
     for (int attempt = 0; attempt < 3; ++attempt) {
       bool clicked = false;
@@ -824,7 +825,9 @@ class TestLockdown : public QObject {
         picked = RunScript(MainView(), QStringLiteral("window.picked")).toString();
         return !expected.isEmpty() && (picked == expected || picked == alsoFine);
       }, expected.isEmpty() ? kQuietMs : kTimeoutMs);
-      if (!engineMayRefuse || choosers > 0 || engineDialog.dialogsSeen() > 0 || picked != u"error") break;
+      if (!engineMayRefuse || choosers > 0 || engineDialog.dialogsSeen() > 0 || !FForm->NoticeText().isEmpty() ||
+          picked != u"error")
+        break;
       qWarning("the engine refused the picker without a dialog (%s); clicking again",
                qPrintable(RunScript(MainView(), QStringLiteral("window.error")).toString()));
       RunScript(MainView(), QStringLiteral("window.clicks = 0; window.picked = ''; 0"));
