@@ -164,7 +164,9 @@ bool TNetworkRetry::LoadFailed(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame
                                const QString& failedUrl) {
   if (!browser) return false;
   const int id = browser->GetIdentifier();
-  StopWaiting(id);
+  // As for a load's end: the page being left failing late (stopped by the next page) is no
+  // answer to the next page's request.
+  if (!browser->IsLoading()) StopWaiting(id);
   if (!frame) return false;
   if (!IsNetworkError(errorCode)) {
     // A try that ended some other way (cancelled by another load, say) keeps the schedule
@@ -202,7 +204,9 @@ void TNetworkRetry::LoadEnded(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>
                               int httpStatusCode) {
   if (!browser) return;
   const int id = browser->GetIdentifier();
-  StopWaiting(id);
+  // The end of the page being left can come after the next page's request went out (a click
+  // as the page finishes); the browser is loading again by then, and the wait goes on.
+  if (!browser->IsLoading()) StopWaiting(id);
   if (httpStatusCode == 0 || !InOutage(id)) return;
   if (frame && QString::fromStdU16String(frame->GetURL()) == QLatin1String(TRetryPage::kUrl))
     return;

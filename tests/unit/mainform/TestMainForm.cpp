@@ -8,7 +8,8 @@
 
 const QStringList TestMainForm::kNoise{QStringLiteral("cef_do_message_loop_work"),
                                        QStringLiteral("GetIdentifier"),
-                                       QStringLiteral("IsMain")};
+                                       QStringLiteral("IsMain"),
+                                       QStringLiteral("IsLoading")};
 
 std::unique_ptr<TMainForm> TestMainForm::MakeForm(std::optional<FakeBrowserSetup> setup) {
   FakeEngine::SetNextBrowser(setup);

@@ -27,8 +27,8 @@ class TestMainForm : public QObject {
   Q_OBJECT
 
  public:
-  // Engine calls that are not operations of a handler or command: the pump and the queries
-  // of IsMainBrowserFrame.
+  // Engine calls that are not operations of a handler or command: the pump, the queries of
+  // IsMainBrowserFrame and whether a browser loads (asked at a load's end or failure).
   static const QStringList kNoise;
 
   // A window on a fake browser made from setup, or on none (the engine returns no browser).

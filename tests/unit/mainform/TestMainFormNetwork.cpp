@@ -355,7 +355,8 @@ void TestMainForm::pageClosingItself() {
 
 // A main-frame request without any sign of an answer is given up after a while and counts as
 // timed out; its load ending, failing, or the page that came asking for more is an answer (not
-// the icon the engine asks for on its own, often for the page being left).
+// the icon the engine asks for on its own, often for the page being left, nor that page's own
+// end when it comes after the next page's load began).
 // Another browser's requests are not.
 void TestMainForm::noAnswerCountsAsTimedOut_data() {
   QTest::addColumn<QString>("then");  // what follows the main-frame request
@@ -366,6 +367,8 @@ void TestMainForm::noAnswerCountsAsTimedOut_data() {
   QTest::newRow("the page left gets its icon") << "favicon" << true;
   QTest::newRow("the load ends") << "end" << false;
   QTest::newRow("the load fails otherwise") << "error" << false;
+  QTest::newRow("the page left ends its load late") << "late end" << true;
+  QTest::newRow("the page left is stopped late") << "late abort" << true;
 }
 void TestMainForm::noAnswerCountsAsTimedOut() {
   QFETCH(QString, then);
@@ -383,6 +386,13 @@ void TestMainForm::noAnswerCountsAsTimedOut() {
     FakeEngine::LoadEnd(s.client, s.own.get(), s.own->MainFrame.get(), 200);
   else if (then == u"error")
     s.Fail(s.own, ERR_CERT_AUTHORITY_INVALID, kResults);
+  // The end of the page being left, delivered after the next page's load began.
+  s.own->Loading = then.startsWith(u"late");
+  if (then == u"late end")
+    FakeEngine::LoadEnd(s.client, s.own.get(), s.own->MainFrame.get(), 200);
+  else if (then == u"late abort")
+    s.Fail(s.own, ERR_ABORTED, QStringLiteral("http://portal.example/tulma/barex/Login.aspx"));
+  s.own->Loading = false;
   QCOMPARE(s.Retry().WaitingForAnswer(1), waiting);
   FakeEngine::ClearCalls();
   s.Retry().NoAnswer(1);
