@@ -67,13 +67,19 @@ class GarbageServer : public QTcpServer {
   }
 };
 
-// The proportional set size of the processes, in KiB (each counted once, shared pages split).
+// The proportional set size of the processes' own memory (anonymous and shared memory), in KiB:
+// each page counted once, split among the processes of the run that share it. Pages of files
+// are left out: how a library's pages split depends on what else runs the same engine (another
+// test, side by side), not on this run.
 qint64 PssKiB(const QList<ProcessInfo>& processes) {
-  static const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+  static const QRegularExpression own(QStringLiteral("^Pss_(?:Anon|Shmem):\\s+(\\d+) kB"),
+                                      QRegularExpression::MultilineOption);
   qint64 total = 0;
   for (const ProcessInfo& process : processes) {
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(process.pid));
-    if (rollup.open(QIODevice::ReadOnly)) total += pss.match(QString::fromLatin1(rollup.readAll())).captured(1).toLongLong();
+    if (!rollup.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromLatin1(rollup.readAll());
+    for (auto match = own.globalMatch(text); match.hasNext();) total += match.next().captured(1).toLongLong();
   }
   return total;
 }
@@ -331,7 +337,7 @@ class TestNetwork : public PortalRunTest {
     // behind takes a moment to end, one kept per try would stay.
     QList<ProcessInfo> late;
     QTest::qWaitFor([&] { late = FRun->processes(); return late.size() <= early.size(); }, kSettleMs);
-    qInfo("PSS of the run after 20 tries %lld KiB, after 170 %lld KiB; processes %lld -> %lld", earlyPss, latePss,
+    qInfo("PSS of the run's own memory after 20 tries %lld KiB, after 170 %lld KiB; processes %lld -> %lld", earlyPss, latePss,
           qint64(early.size()), qint64(late.size()));
     qInfo().noquote() << "  each process after 20:" << earlyEach << "\n   after 170:" << eachProcess();
     QVERIFY(late.size() <= early.size());
