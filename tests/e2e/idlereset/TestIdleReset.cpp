@@ -78,7 +78,8 @@ class TestIdleReset : public PortalRunTest {
     for (const QJsonValue& target : CdpClient::targets())
       pages += QStringLiteral("%1 %2\n").arg(target[u"type"].toString(), target[u"url"].toString());
     QString asked;
-    for (const FixtureRequest& request : FPortal.requests().mid(std::max<qsizetype>(0, FPortal.requests().size() - 8)))
+    const QList<FixtureRequest> requests = FPortal.requests();
+    for (const FixtureRequest& request : requests.mid(std::max<qsizetype>(0, requests.size() - 8)))
       asked += QStringLiteral("%1 %2%3\n").arg(QString::fromLatin1(request.method), request.path,
                                                request.completed ? QString() : QStringLiteral(" (not answered)"));
     return QStringLiteral("\n--- pages ---\n") + pages + QStringLiteral("--- the portal's last requests ---\n") + asked +
