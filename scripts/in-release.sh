@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Runs a command of this checkout inside a root of another Debian release:
+# Runs a command of this checkout inside a root of a Debian release:
 #   scripts/in-release.sh 13 scripts/test.sh
-#   scripts/in-release.sh 13 bash            # a shell in the root
-# The root (Debian 12 "bookworm", 13 "trixie" or "unstable", sid) is made once with mmdebstrap from
-# the archive that the machine's own apt sources name, with the packages of scripts/packages.txt,
-# and kept below QUESSEL_ROOTS_DIR (default /var/cache/quessel/roots) for later runs.
+#   scripts/in-release.sh 12 bash            # a shell in the root
+# The root (Debian 12 "bookworm", 13 "trixie" or "unstable", sid) is made with mmdebstrap from
+# the archive that the machine's own apt sources name, with the packages of scripts/packages.txt
+# and what they pull in, nothing else, and kept below QUESSEL_ROOTS_DIR (default
+# /var/cache/quessel/roots) for later runs; when the list changes, the root is made again. Its
+# package lists stay, so that a package can be installed there at once. Every entry first checks
+# that the root holds no package the list does not ask for (scripts/root-packages.sh), so that
+# nothing passes there only because of what a machine happens to have.
 # "13-backports" is a copy of the Debian 13 root whose Qt WebEngine packages (the source package
 # qt6-webengine, nothing else) come from trixie-backports by an apt pin, as on a kiosk moved to
 # that engine. The command runs in it with
@@ -13,15 +17,18 @@
 # the same path, /tmp shared with the machine, /sys read-only (perf and
 # Chromium read the machine's CPUs there), the machine's local CA certificates added to the
 # root's. Mounts live only in that namespace, so they go with the command on every exit path.
+# QUESSEL_ROOT_OVERLAY=1 runs the command on a throw-away overlay of the root (writes go to memory
+# and are gone when it ends): the install test installs and purges there.
 # Build folders there are build-deb<N>/ (QUESSEL_BUILD_DIR and friends).
-# On the release the machine runs, the command simply runs here. Needs root.
+# Inside a root already (QUESSEL_IN_RELEASE), the command simply runs. Needs root.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-# --sources RELEASE prints the apt sources the roots are made from (scripts/package.sh uses it).
-only_sources=false
-if [[ ${1:-} == --sources ]]; then
-  only_sources=true
+# --sources RELEASE prints the apt sources the roots are made from (scripts/package.sh uses it);
+# --mark RELEASE what a current root of that release is marked with.
+only_sources=false only_mark=false
+if [[ ${1:-} == --sources || ${1:-} == --mark ]]; then
+  [[ $1 == --sources ]] && only_sources=true || only_mark=true
   shift
   set -- "${1:-}" true
 fi
@@ -88,14 +95,22 @@ if $only_sources; then
   echo "$sources"
   exit 0
 fi
-if [[ $host_release == "$release" ]]; then
+
+quessel_packages() {
+  sed -e 's/#.*//' -e 's/[[:space:]]//g' "$QUESSEL_ROOT/scripts/packages.txt" | grep -v '^$' | sort -u
+}
+# What a root is made of: its suites and the list's packages. A root whose mark differs is made again.
+root_mark() {
+  printf '%s\n' "$codename${backports:+ $backports}" "lists $(quessel_packages | sha256sum | cut -c1-16)"
+}
+if $only_mark; then
+  root_mark
+  exit 0
+fi
+if [[ ${QUESSEL_IN_RELEASE:-} == "$release" ]]; then
   exec "$@"
 fi
 ((EUID == 0)) || quessel_die "making and entering a Debian root needs root"
-
-quessel_packages() {
-  sed -e 's/#.*//' -e 's/[[:space:]]//g' "$QUESSEL_ROOT/scripts/packages.txt" | grep -v '^$'
-}
 
 make_root() {
   local sources
@@ -111,11 +126,12 @@ make_root() {
   include=$(quessel_packages | paste -sd, -)
   # A mount namespace of its own, so an interrupted run leaves no mount behind.
   if ! unshare --mount --propagation private \
-    mmdebstrap --variant=apt --include="$include" \
+    mmdebstrap --variant=apt --include="$include" --skip=cleanup/apt/lists \
       "$codename" "$partial" - <<<"$sources" >"$roots/debian-$release.log" 2>&1; then
     quessel_die "could not make the Debian $release root (log: $roots/debian-$release.log)"
   fi
-  echo "$codename" >"$partial/.quessel-root"
+  root_mark >"$partial/.quessel-root"
+  rm -rf "$root"
   mv "$partial" "$root"
   trap - EXIT
 }
@@ -125,7 +141,7 @@ make_root() {
 # the upgrade that pin brings. Any failure removes the copy and says in one line why.
 make_backports_root() {
   local base=$roots/debian-13 partial=$root.partial log=$roots/debian-$release.log
-  [[ -f $base/.quessel-root ]] || "$QUESSEL_ROOT/scripts/in-release.sh" 13 true ||
+  QUESSEL_ROOT_OVERLAY= "$QUESSEL_ROOT/scripts/in-release.sh" 13 true ||
     quessel_die "could not make the Debian 13 root the backports root starts from"
   local sources
   sources=$(quessel_release_sources "$backports" | grep " $backports ") ||
@@ -150,13 +166,16 @@ EOT
   "${in_partial[@]}" apt-get -y full-upgrade >>"$log" 2>&1 ||
     quessel_die "could not install $backports' Qt WebEngine in the copy of the Debian 13 root (log: $log)"
   "${in_partial[@]}" apt-get clean >>"$log" 2>&1 || true
-  echo "$codename $backports" >"$partial/.quessel-root"
+  root_mark >"$partial/.quessel-root"
+  rm -rf "$root"
   mv "$partial" "$root"
   trap - EXIT
 }
 
 quessel_need_tools mmdebstrap:mmdebstrap bwrap:bubblewrap
-if [[ ! -f $root/.quessel-root ]]; then
+if [[ ! -f $root/.quessel-root ]] || ! cmp -s <(root_mark) "$root/.quessel-root"; then
+  [[ -f $root/.quessel-root ]] &&
+    quessel_say "scripts/packages.txt changed since the Debian $release root was made: making it again"
   if [[ -n $backports ]]; then make_backports_root; else make_root; fi
 fi
 
@@ -205,9 +224,21 @@ here=$PWD
 tmp_and_network=(--bind /tmp /tmp)
 [[ ${QUESSEL_ISOLATED:-} == 1 ]] && tmp_and_network=(--tmpfs /tmp --unshare-net)
 
-quessel_say "Running in Debian $release: $*"
+# Nothing in the root that no list asks for: checked on a throw-away overlay of it (the check
+# changes apt's marks), before anything runs.
+bwrap --overlay-src "$root" --tmp-overlay / --dev /dev --proc /proc --ro-bind "$QUESSEL_ROOT" "$QUESSEL_ROOT" \
+  --unshare-all --die-with-parent --clearenv --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin \
+  bash "$QUESSEL_ROOT/scripts/root-packages.sh" "Debian $release" "$QUESSEL_ROOT/scripts/packages.txt" || exit 1
+
+root_mount=(--bind "$root" /)
+on=
+if [[ ${QUESSEL_ROOT_OVERLAY:-} == 1 ]]; then
+  root_mount=(--overlay-src "$root" --tmp-overlay /)
+  on=" (on a throw-away overlay)"
+fi
+quessel_say "Running in Debian $release$on: $*"
 exec bwrap \
-  --bind "$root" / \
+  "${root_mount[@]}" \
   --dev-bind /dev /dev \
   --proc /proc \
   --ro-bind /sys /sys \

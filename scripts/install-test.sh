@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The package as a machine gets it: builds it (or takes the .deb given), installs it with apt-get
-# (its dependencies from Debian), runs the kiosk session test on the installed session as an
+# (its dependencies and recommendations from Debian; the on-screen keyboard's packages are removed
+# first, so that only the package's own Recommends can bring them back), shows the on-screen
+# keyboard on a focused field from the installed program, runs the kiosk session test on the installed session as an
 # unprivileged user with Chromium's sandbox (the shipped settings pass the installed Quessel's
 # check, bad ones show only the candidate's sentence, and closing Quessel's window starts a clean
 # Quessel while the session goes on, with the kiosk proof's key the package made: owner root,
 # group quessel, mode 0640, usable by the kiosk user in that group), then purges the package and
-# checks that none of its files, and not the key, is left. Needs root: it installs and removes a system package.
+# checks that none of its files, and not the key, is left. Needs root: it installs and removes a
+# system package; scripts/test.sh runs it on a throw-away overlay of a release's root.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ((EUID == 0)) || quessel_die "the install test installs a package: run it as root"
 quessel_install_packages
 # The session test itself comes from the build folder.
-quessel_build test_e2e_session
+quessel_build test_e2e_session test_e2e_access
 
 deb=${1:-}
 if [[ -z $deb ]]; then
@@ -36,8 +39,19 @@ purge() {
 }
 trap purge EXIT
 
+# The package lists come with the root; a machine without them could not install anything.
+compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null ||
+  quessel_die "apt has no package lists here (apt-get update): nothing can be installed"
+# What the on-screen keyboard is made of must come with the package, not from the test's list.
+mapfile -t keyboard_packages < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' |
+  awk '$1 ~ /^.i/ && ($2 ~ /^qml6-module-/ || $2 ~ /virtualkeyboard/) { print $2 }')
+if ((${#keyboard_packages[@]} > 0)); then
+  quessel_say "Removing what the on-screen keyboard is made of: ${keyboard_packages[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${keyboard_packages[@]}" >/dev/null
+fi
+
 quessel_say "Installing $deb"
-DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -o APT::Install-Recommends=true "$deb"
 dpkg-query -L quessel >"$files"
 
 status=0
@@ -68,9 +82,13 @@ if /usr/bin/quessel --version "--quessel-proof-key=$key" | grep -F "$(od -An -tx
   status=1
 fi
 
-quessel_say "Running the kiosk session test on the installed session"
 export QUESSEL_TEST_WORKDIR
 QUESSEL_TEST_WORKDIR=$(mktemp -d "${TMPDIR:-/tmp}/quessel-install-test.XXXXXX")
+quessel_say "Showing the on-screen keyboard from the installed program"
+QUESSEL_PROGRAM_UNDER_TEST=/usr/lib/quessel/quessel "$QUESSEL_ROOT/tests/e2e/common/run-isolated.sh" \
+  install-keyboard "$QUESSEL_BUILD/bin/test_e2e_access" keyboardTypesIntoTheField || status=1
+
+quessel_say "Running the kiosk session test on the installed session"
 QUESSEL_SESSION_UNDER_TEST=/usr/lib/quessel/quessel-session "$QUESSEL_BUILD/bin/test_e2e_session" || status=1
 
 purge_status=0

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package of Quessel for a Debian release (12 or 13; default: this machine's) in
 # a clean root of that release that holds only the package's Build-Depends, checks it with
-# lintian of the same release, and prints the .deb's path last.
+# lintian of the same release (the desktop entries and the metainfo with that release's
+# validators too, all in its root: scripts/in-release.sh), and prints the .deb's path last.
 #   scripts/package.sh [12|13]
+#   scripts/package.sh --build-root-only 12   # only makes the clean root (beside other work)
 # QUESSEL_CMAKE_ARGS goes to the package's CMake configure (e.g. -DQUESSEL_PORTAL_HOST=...).
 # The sources are the files git knows of, as they are in the working tree, copied below
 # QUESSEL_PACKAGE_DIR (default build-package/). The clean root is made by mmdebstrap from the
@@ -15,6 +17,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 host_release=$(. /etc/os-release && echo "${VERSION_ID:-}")
 host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+build_root_only=false
+if [[ ${1:-} == --build-root-only ]]; then
+  build_root_only=true
+  shift
+fi
 release=${1:-$host_release}
 case $release in
   12) codename=bookworm ;;
@@ -22,20 +29,24 @@ case $release in
   *) quessel_die "usage: scripts/package.sh [12|13]" ;;
 esac
 ((EUID == 0)) || quessel_die "the package is built in a clean Debian root, which needs root"
-quessel_install_packages
+[[ -z ${QUESSEL_IN_RELEASE:-} ]] || quessel_die "scripts/package.sh runs on the machine, not in a root"
+quessel_install_packages "$QUESSEL_ROOT/scripts/packages-host.txt"
+in_release() { "$QUESSEL_ROOT/scripts/in-release.sh" "$release" "$@"; }
 
 package_dir=${QUESSEL_PACKAGE_DIR:-$QUESSEL_ROOT/build-package}
 roots=${QUESSEL_ROOTS_DIR:-/var/cache/quessel/roots}
 version=$(sed -n 's/^project(Quessel VERSION \([0-9.]*\).*/\1/p' "$QUESSEL_ROOT/CMakeLists.txt")
 [[ -n $version ]] || quessel_die "no project version in CMakeLists.txt"
 
-quessel_say "Validating the desktop entries and the AppStream metainfo"
-desktop-file-validate "$QUESSEL_ROOT/packaging/example.c_seed_ddd09068.Quessel.desktop"
-desktop-file-validate "$QUESSEL_ROOT/packaging/session/quessel-kiosk.desktop"
-# Warnings do not stop the build.
-appstream_report=$(appstreamcli validate --no-net "$QUESSEL_ROOT/packaging/example.c_seed_ddd09068.Quessel.metainfo.xml" 2>&1 || true)
-printf '%s\n' "$appstream_report" >&2
-grep -q '^E:' <<<"$appstream_report" && quessel_die "the AppStream metainfo is not valid"
+if ! $build_root_only; then
+  quessel_say "Validating the desktop entries and the AppStream metainfo"
+  in_release desktop-file-validate "$QUESSEL_ROOT/packaging/example.c_seed_ddd09068.Quessel.desktop"
+  in_release desktop-file-validate "$QUESSEL_ROOT/packaging/session/quessel-kiosk.desktop"
+  # Warnings do not stop the build.
+  appstream_report=$(in_release appstreamcli validate --no-net "$QUESSEL_ROOT/packaging/example.c_seed_ddd09068.Quessel.metainfo.xml" 2>&1 || true)
+  printf '%s\n' "$appstream_report" >&2
+  grep -q '^E:' <<<"$appstream_report" && quessel_die "the AppStream metainfo is not valid"
+fi
 
 # The build settings' part of the version: what QUESSEL_CMAKE_ARGS sets, hashed.
 settings_hash=$(printf '%s' "${QUESSEL_CMAKE_ARGS:-}" | sha256sum | cut -c1-6)
@@ -82,6 +93,10 @@ if [[ ! -f $tarball ]]; then
   mv "$tarball.partial" "$tarball"
   trap - EXIT
 fi
+if $build_root_only; then
+  rm -rf "$work"
+  exit 0
+fi
 
 build_root=$work/root
 mkdir -p "$build_root"
@@ -105,9 +120,5 @@ trap - EXIT
 
 deb=$(ls "$work"/quessel_"$full_version"_*.deb)
 quessel_say "Checking the package with Debian $release's lintian"
-if [[ $release == "$host_release" ]]; then
-  lintian --fail-on error,warning "$deb" >&2
-else
-  "$QUESSEL_ROOT/scripts/in-release.sh" "$release" lintian --fail-on error,warning "$deb" >&2
-fi
+in_release lintian --fail-on error,warning "$deb" >&2
 echo "$deb"

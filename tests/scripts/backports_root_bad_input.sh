@@ -15,7 +15,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/stubs" "$work/roots/debian-13/etc/apt/sources.list.d" "$work/roots/debian-13/etc/apt/preferences.d"
-echo trixie >"$work/roots/debian-13/.quessel-root"
+# A current Debian 13 root, as far as its mark goes.
+"$root/scripts/in-release.sh" --mark 13 >"$work/roots/debian-13/.quessel-root"
 host_codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 cat >"$work/stubs/bwrap" <<'STUB'
 #!/usr/bin/env bash

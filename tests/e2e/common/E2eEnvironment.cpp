@@ -14,7 +14,11 @@
 
 namespace E2e {
 
-QString programPath() { return QStringLiteral(QUESSEL_E2E_PROGRAM); }
+// The install test points the tests at the installed program instead of the build's.
+QString programPath() {
+  const QString installed = qEnvironmentVariable("QUESSEL_PROGRAM_UNDER_TEST");
+  return installed.isEmpty() ? QStringLiteral(QUESSEL_E2E_PROGRAM) : installed;
+}
 QString portalHost() { return QStringLiteral(QUESSEL_PORTAL_HOST); }
 QString searchHost() { return QStringLiteral(QUESSEL_SEARCH_HOST); }
 bool isRoot() { return geteuid() == 0; }
