@@ -12,6 +12,7 @@
 #include "ErrorBox.h"
 #include "TQuitSignals.h"
 #include "TSessionSwitches.h"
+#include "TSwitchTable.h"
 #include "VersionReport.h"
 #include "TLockdownOptions.h"
 #include "TAccessOptions.h"
@@ -40,7 +41,7 @@ void RegisterLocalScheme(CefRefPtr<CefSchemeRegistrar> registrar) {
 QString ScreenProblem(const QString& choice) {
   if (choice.isEmpty() || TScreenCovers::Find(choice)) return {};
   return QStringLiteral("%1=%2: no screen is called %2 (the screens: %3)")
-      .arg(QLatin1String(TSessionSwitches::kScreen), choice, TScreenCovers::Names());
+      .arg(TSwitchTable::Name(TSwitch::Screen), choice, TScreenCovers::Names());
 }
 
 // The kiosk session's check of a screen's name, which needs the display.
@@ -123,6 +124,12 @@ TCefStartSettings QuesselStartSettings(int argc, char** argv) {
 int RunQuessel(int argc, char** argv, const char* libraryName) {
   QStringList arguments;
   for (int i = 1; i < argc && argv; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  // Like the version report: no display, nothing of the engine.
+  if (TSwitchTable::IsHelpRequest(arguments)) {
+    std::fputs(qPrintable(TSwitchTable::Help()), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
   if (IsVersionRequest(argc, argv)) {
     TProofOptions proof;
     QString error;
@@ -133,7 +140,12 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
     return WriteVersionReport(stdout, libraryName, qPrintable(line));
   }
   int exitCode = 0;
-  // Quessel's own switches are checked before anything starts.
+  // Quessel's own switches are checked before anything starts; a misspelt one would otherwise
+  // start a kiosk without what it asks for.
+  if (const QString unknown = TSwitchTable::UnknownSwitch(arguments); !unknown.isEmpty()) {
+    std::fprintf(stderr, "Quessel: %s\n", qPrintable(unknown));
+    return 1;
+  }
   const TSessionSwitches switches = TSessionSwitches::Parse(argc, argv);
   if (!switches.IsValid()) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(switches.Error()));

@@ -3,8 +3,10 @@
 #include "CefLib.h"
 
 // The program's entry routine, for every process role; returns the process exit code. A user's
-// `--version` gets the version report instead (VersionReport.h); `--quessel-check-settings` only
-// the check of Quessel's own switches: exit code 0 and no output, or 1 and the one error line.
+// `--help` gets the list of Quessel's switches instead (TSwitchTable.h), `--version` the version
+// report (VersionReport.h); `--quessel-check-settings` only the check of Quessel's own switches:
+// exit code 0 and no output, or 1 and the one error line. A `--quessel-…` switch that Quessel
+// does not know ends the start, as a bad value does.
 int RunQuessel(int argc, char** argv, const char* libraryName = kCefLibraryName);
 
 // The engine's start settings as the entry routine makes them: the main arguments, the cache

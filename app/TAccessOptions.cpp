@@ -7,10 +7,12 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include "TSwitchTable.h"
+
 namespace {
 
-const QString kKeyboard = QStringLiteral("--quessel-on-screen-keyboard");
-const QString kLayouts = QStringLiteral("--quessel-keyboard-layouts");
+const QString kKeyboard = TSwitchTable::Name(TSwitch::OnScreenKeyboard);
+const QString kLayouts = TSwitchTable::Name(TSwitch::KeyboardLayouts);
 
 // What the keyboard needs at run time, each with the Debian package that brings it. The input
 // method's QML pulls in modules its own package does not depend on.

@@ -7,15 +7,16 @@
 
 #include <limits>
 
+#include "TSwitchTable.h"
 #include "cef_types.h"
 
 namespace {
 
-const QString kLockdown = QStringLiteral("--quessel-lockdown");
-const QString kHosts = QStringLiteral("--quessel-allowed-hosts=");
-const QString kPermissions = QStringLiteral("--quessel-allowed-permissions=");
-const QString kUploadFolder = QStringLiteral("--quessel-upload-folder=");
-const QString kDownloadLimit = QStringLiteral("--quessel-download-limit=");
+const QString kLockdown = TSwitchTable::Name(TSwitch::Lockdown);
+const QString kHosts = TSwitchTable::Name(TSwitch::AllowedHosts) + u'=';
+const QString kPermissions = TSwitchTable::Name(TSwitch::AllowedPermissions) + u'=';
+const QString kUploadFolder = TSwitchTable::Name(TSwitch::UploadFolder) + u'=';
+const QString kDownloadLimit = TSwitchTable::Name(TSwitch::DownloadLimit) + u'=';
 
 struct Permission {
   const char* name;
@@ -108,7 +109,7 @@ bool TLockdownOptions::Parse(const QStringList& arguments, TLockdownOptions& opt
         QString why;
         const QString host = NormalHost(item, why);
         if (host.isEmpty()) {
-          error = QStringLiteral("--quessel-allowed-hosts: %1").arg(why);
+          error = QStringLiteral("%1: %2").arg(kHosts.chopped(1), why);
           return false;
         }
         if (!options.AllowedHosts.contains(host)) options.AllowedHosts << host;
@@ -119,8 +120,8 @@ bool TLockdownOptions::Parse(const QStringList& arguments, TLockdownOptions& opt
       for (const QString& item : list.split(u',')) {
         const uint32_t bit = PermissionBit(item.trimmed());
         if (!bit) {
-          error = QStringLiteral("--quessel-allowed-permissions: unknown permission '%1' (known: %2)")
-                      .arg(item.trimmed(), PermissionNames().join(QStringLiteral(", ")));
+          error = QStringLiteral("%1: unknown permission '%2' (known: %3)")
+                      .arg(kPermissions.chopped(1), item.trimmed(), PermissionNames().join(QStringLiteral(", ")));
           return false;
         }
         options.AllowedPermissions |= bit;
@@ -129,11 +130,11 @@ bool TLockdownOptions::Parse(const QStringList& arguments, TLockdownOptions& opt
       const QString folder = argument.mid(kUploadFolder.size());
       const QFileInfo info(folder);
       if (folder.isEmpty() || !info.exists()) {
-        error = QStringLiteral("--quessel-upload-folder: the folder '%1' does not exist").arg(folder);
+        error = QStringLiteral("%1: the folder '%2' does not exist").arg(kUploadFolder.chopped(1), folder);
         return false;
       }
       if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
-        error = QStringLiteral("--quessel-upload-folder: '%1' is not a folder this user can read").arg(folder);
+        error = QStringLiteral("%1: '%2' is not a folder this user can read").arg(kUploadFolder.chopped(1), folder);
         return false;
       }
       options.UploadFolder = QDir::cleanPath(info.absoluteFilePath());
@@ -141,7 +142,7 @@ bool TLockdownOptions::Parse(const QStringList& arguments, TLockdownOptions& opt
       QString why;
       const qint64 limit = ParseSize(argument.mid(kDownloadLimit.size()), why);
       if (limit <= 0) {
-        error = QStringLiteral("--quessel-download-limit: %1").arg(why);
+        error = QStringLiteral("%1: %2").arg(kDownloadLimit.chopped(1), why);
         return false;
       }
       options.DownloadLimit = limit;

@@ -1,6 +1,6 @@
 // The lock-down switches of the command line (--quessel-lockdown, --quessel-allowed-hosts=…,
 // --quessel-allowed-permissions=…, --quessel-upload-folder=…, --quessel-download-limit=…), read once by the entry routine before the engine starts.
-// Relies on Qt Core only; what the switches then close is the window's business.
+// Relies on Qt Core and the switch table's names; what the switches then close is the window's business.
 #pragma once
 
 #include <cstdint>

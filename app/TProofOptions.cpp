@@ -11,11 +11,12 @@
 #include <QRegularExpression>
 
 #include "TLockdownOptions.h"
+#include "TSwitchTable.h"
 
 namespace {
 
-const QString kKey = QStringLiteral("--quessel-proof-key=");
-const QString kHosts = QStringLiteral("--quessel-proof-hosts=");
+const QString kKey = TSwitchTable::Name(TSwitch::ProofKey) + u'=';
+const QString kHosts = TSwitchTable::Name(TSwitch::ProofHosts) + u'=';
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -113,7 +114,7 @@ bool TProofOptions::Parse(const QStringList& arguments, TProofOptions& options, 
         QString why;
         const QString host = TLockdownOptions::NormalHost(item, why);
         if (host.isEmpty()) {
-          error = QStringLiteral("--quessel-proof-hosts: %1").arg(why);
+          error = QStringLiteral("%1: %2").arg(kHosts.chopped(1), why);
           return false;
         }
         if (!options.Hosts.contains(host)) options.Hosts << host;
@@ -125,7 +126,7 @@ bool TProofOptions::Parse(const QStringList& arguments, TProofOptions& options, 
   }
   if (options.KeyFile.isEmpty()) return true;
   if (const QString why = LoadKey(options.KeyFile, options.Key, options.KeyId); !why.isEmpty()) {
-    error = QStringLiteral("--quessel-proof-key: %1").arg(why);
+    error = QStringLiteral("%1: %2").arg(kKey.chopped(1), why);
     return false;
   }
   return true;

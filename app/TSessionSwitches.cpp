@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include "TSwitchTable.h"
+
 namespace {
 
 // The value of `name=value`; false when argument is another switch.
@@ -26,21 +28,25 @@ int WholeNumber(const QString& value, int low, int high) {
 
 TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
   TSessionSwitches switches;
-  const QString idleReset = QLatin1String(kIdleReset);
-  const QString zoom = QLatin1String(kZoom);
-  const QString screen = QLatin1String(kScreen);
-  const QString cleanStart = QLatin1String(kCleanStart);
-  const QString checkSettings = QLatin1String(kCheckSettings);
+  const QString idleReset = TSwitchTable::Name(TSwitch::IdleReset);
+  const QString zoom = TSwitchTable::Name(TSwitch::Zoom);
+  const QString screen = TSwitchTable::Name(TSwitch::Screen);
+  const QString cleanStart = TSwitchTable::Name(TSwitch::CleanStart);
+  const QString checkSettings = TSwitchTable::Name(TSwitch::CheckSettings);
   // Per switch, so that a later good value mends an earlier bad one of the same switch only.
   QString idleError;
   QString zoomError;
   QString screenError;
+  // A value given to a switch that takes none; "=no" would otherwise pass unnoticed.
+  QString valueError;
   for (const QString& argument : arguments) {
     QString value;
     if (argument == cleanStart) {
       switches.FCleanStart = true;
     } else if (argument == checkSettings) {
       switches.FCheckSettings = true;
+    } else if (ValueOf(argument, cleanStart, &value) || ValueOf(argument, checkSettings, &value)) {
+      if (valueError.isEmpty()) valueError = QStringLiteral("%1 takes no value").arg(argument.section(u'=', 0, 0));
     } else if (ValueOf(argument, idleReset, &value)) {
       const int seconds = WholeNumber(value, 1, kMaxIdleResetSeconds);
       switches.FIdleResetSeconds = std::max(seconds, 0);
@@ -65,7 +71,7 @@ TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
                           : QStringLiteral("%1=%2: expected primary or the name of a screen's output").arg(screen, value);
     }
   }
-  for (const QString& error : {idleError, zoomError, screenError})
+  for (const QString& error : {valueError, idleError, zoomError, screenError})
     if (switches.FError.isEmpty()) switches.FError = error;
   return switches;
 }

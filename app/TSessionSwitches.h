@@ -1,7 +1,7 @@
 // Quessel's own switches for machines that candidates share: the idle reset, the starting zoom,
 // the screen, the clean start, and the settings check that the kiosk session asks for before it starts
 // Quessel. Read from the browser process's command line, which still goes to Chromium unchanged
-// (Chromium ignores switches it does not know). Relies on Qt Core only.
+// (Chromium ignores switches it does not know). Relies on Qt Core and the switch table for names.
 #pragma once
 
 #include <QString>
@@ -9,11 +9,6 @@
 
 class TSessionSwitches {
  public:
-  static constexpr const char* kIdleReset = "--quessel-idle-reset";
-  static constexpr const char* kZoom = "--quessel-zoom";
-  static constexpr const char* kScreen = "--quessel-screen";
-  static constexpr const char* kCleanStart = "--quessel-clean-start";
-  static constexpr const char* kCheckSettings = "--quessel-check-settings";
   // The longest idle time accepted: a day.
   static constexpr int kMaxIdleResetSeconds = 86400;
   // What the engine can show.

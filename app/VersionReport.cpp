@@ -5,13 +5,14 @@
 #include <QtGlobal>
 
 #include "CefLib.h"
+#include "TSwitchTable.h"
 #include "quessel_config.h"
 
 bool IsVersionRequest(int argc, char** argv) {
   bool asked = false;
   for (int i = 1; i < argc && argv[i]; ++i) {
     if (std::strncmp(argv[i], "--type=", 7) == 0) return false;
-    if (std::strcmp(argv[i], "--version") == 0) asked = true;
+    if (std::strcmp(argv[i], TSwitchTable::Entry(TSwitch::Version).name) == 0) asked = true;
   }
   return asked;
 }

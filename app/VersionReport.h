@@ -1,5 +1,5 @@
 // `quessel --version`: what this program is and what it runs on, without starting the engine and
-// without a display. Relies on the loader (CefOpenLib) and the build settings.
+// without a display. Relies on the loader (CefOpenLib), the build settings and the switch table.
 #pragma once
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 // Start-up failures as real processes: a copy of the program with no engine library beside it,
 // and with an engine library of the wrong version; and the real program whose engine starts but
-// which has no display to open its window on. Also `--version`, which needs no display either.
+// which has no display to open its window on. Also `--version` and `--help`, which need no display
+// either, and Quessel's switches that end a start at once: misspelt ones and values they refuse.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include "E2eEnvironment.h"
 #include "PrivateDisplay.h"
+#include "app/TSwitchTable.h"
 #include "quessel_config.h"
 
 namespace {
@@ -296,6 +298,79 @@ class TestStartupFailure : public QObject {
     else
       QVERIFY2(err.contains(error), qPrintable(err));
     // Nothing of a start: no cache folder, so no engine and no lock.
+    QVERIFY(!QDir(dir.filePath(QStringLiteral("cache"))).exists());
+  }
+
+  // The program ends at once without a display: the help on stdout with exit code 0 (also with
+  // no engine library beside the program, so nothing of the engine is loaded), or one line on
+  // stderr with exit code 1 for a switch that is misspelt or a value it refuses.
+  void ownSwitches_data() {
+    QTest::addColumn<bool>("engineLibrary");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");  // the one line of stderr; empty: the help
+    const QString check = QStringLiteral("--quessel-check-settings");
+    QTest::newRow("help") << true << QStringList{QStringLiteral("--help")} << 0 << QString();
+    QTest::newRow("-h, no engine library") << false << QStringList{QStringLiteral("-h")} << 0 << QString();
+    QTest::newRow("help after a Chromium switch")
+        << true << QStringList{QStringLiteral("--no-sandbox"), QStringLiteral("--help")} << 0 << QString();
+    QTest::newRow("misspelt lock-down at a start")
+        << true << QStringList{QStringLiteral("--quessel-lockdwon")} << 1
+        << "Quessel: unknown switch --quessel-lockdwon (did you mean --quessel-lockdown?)";
+    QTest::newRow("misspelt lock-down in the settings check")
+        << true << QStringList{check, QStringLiteral("--quessel-lockdwon")} << 1
+        << "Quessel: unknown switch --quessel-lockdwon (did you mean --quessel-lockdown?)";
+    QTest::newRow("unknown switch with a value")
+        << true << QStringList{check, QStringLiteral("--quessel-idle-rest=300")} << 1
+        << "Quessel: unknown switch --quessel-idle-rest (did you mean --quessel-idle-reset?)";
+    QTest::newRow("unknown value of a known switch")
+        << true << QStringList{check, QStringLiteral("--quessel-zoom=big")} << 1
+        << "Quessel: --quessel-zoom=big: expected the zoom as a whole number of percent from 25 to 500";
+    QTest::newRow("a value for a switch that takes none")
+        << true << QStringList{check, QStringLiteral("--quessel-lockdown=no")} << 1
+        << "Quessel: --quessel-lockdown takes no value";
+  }
+  void ownSwitches() {
+    QFETCH(bool, engineLibrary);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    const E2e::RunFolder dir(QStringLiteral("switches"));
+    QString program = E2e::programPath();
+    if (!engineLibrary) {
+      QVERIFY(PrepareFolder(dir, false));
+      program = dir.filePath(QStringLiteral("quessel"));
+    }
+    QProcess run;
+    KillOnExit guard{run};
+    run.setProcessEnvironment(ProgramEnvironment(QString()));
+    run.setWorkingDirectory(dir.path());
+    run.start(program, args);
+    QVERIFY(run.waitForStarted(5000));
+    if (!run.waitForFinished(kExitTimeoutMs)) QFAIL("the program did not end");
+    const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == exitCode, qPrintable(out + err));
+    if (error.isEmpty()) {
+      QVERIFY2(err.isEmpty(), qPrintable(err));
+      // Every switch on a line of its own, with its session setting below its meaning.
+      const QStringList lines = out.split(u'\n');
+      for (const TSwitchEntry& entry : TSwitchTable::Entries()) {
+        const QString name = QLatin1String(entry.name);
+        const auto at = std::find_if(lines.cbegin(), lines.cend(), [&name](const QString& line) {
+          return line.startsWith(QStringLiteral("  ") + name) && !line.startsWith(QStringLiteral("  ") + name + u'-');
+        });
+        QVERIFY2(at != lines.cend(), qPrintable(name + QStringLiteral(" missing from:\n") + out));
+        if (entry.setting)
+          QVERIFY2(lines.indexOf(QStringLiteral("      session.conf: ") + QLatin1String(entry.setting) +
+                                     (entry.value ? QString() : QStringLiteral(" = yes"))) == (at - lines.cbegin()) + 2,
+                   qPrintable(name));
+      }
+    } else {
+      QVERIFY2(out.isEmpty(), qPrintable(out));
+      QCOMPARE(err, error + u'\n');
+    }
     QVERIFY(!QDir(dir.filePath(QStringLiteral("cache"))).exists());
   }
 };

@@ -3,7 +3,7 @@
 // code 1, and the engine is shut down only when it started. The engine state is per process,
 // so each case runs the entry routine in a child copy of this executable. The engine starts with
 // the build's DevTools port. Quessel's own switches are checked before the engine is touched, and
-// the kiosk session's settings check ends there.
+// the kiosk session's settings check ends there; so do a misspelt switch and the help.
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +14,7 @@
 #include "app/Quessel.h"
 #include "app/TAccessOptions.h"
 #include "app/TSessionSwitches.h"
+#include "app/TSwitchTable.h"
 #include "kiosk/TKeyboardRoom.h"
 #include "quessel_config.h"
 
@@ -185,6 +186,10 @@ class TestStartup : public QObject {
         << "Quessel: no display to open a window on (DISPLAY is not set)" << started << "clean start 1";
     QTest::newRow("idle reset alone") << "--quessel-idle-reset=30" << 1
         << "Quessel: no display to open a window on (DISPLAY is not set)" << started << "clean start 0";
+    QTest::newRow("misspelt lock-down") << "--quessel-lockdwon" << 1
+        << "Quessel: unknown switch --quessel-lockdwon (did you mean --quessel-lockdown?)" << "" << "";
+    QTest::newRow("clean start with a value") << "--quessel-clean-start=yes" << 1
+        << "Quessel: --quessel-clean-start takes no value" << "" << "";
   }
   void sessionSwitchesAtStart() {
     QFETCH(QString, argument);
@@ -282,6 +287,15 @@ class TestStartup : public QObject {
     QTest::newRow("download limit in terabytes") << QStringList{check, "--quessel-download-limit=1T"} << 1
         << "Quessel: --quessel-download-limit: '1T' is not a size: expected a whole number of bytes above 0, or of "
            "KiB, MiB or GiB with K, M or G after it";
+    QTest::newRow("misspelt lock-down") << QStringList{check, "--quessel-clean-start", "--quessel-lockdwon"} << 1
+        << "Quessel: unknown switch --quessel-lockdwon (did you mean --quessel-lockdown?)";
+    QTest::newRow("unknown switch with a value") << QStringList{check, "--quessel-idle-rest=300"} << 1
+        << "Quessel: unknown switch --quessel-idle-rest (did you mean --quessel-idle-reset?)";
+    QTest::newRow("unknown switch after a bad value")
+        << QStringList{check, "--quessel-zoom=0", "--quessel-scren=HDMI-1"} << 1
+        << "Quessel: unknown switch --quessel-scren (did you mean --quessel-screen?)";
+    QTest::newRow("Chromium's switches") << QStringList{check, "--no-sandbox", "--js-flags=--max-old-space-size=128",
+                                                         "--quessel-lockdown", "--enable-logging=stderr"} << 0 << "";
   }
   void checkSettings() {
     QFETCH(QStringList, arguments);
@@ -302,6 +316,89 @@ class TestStartup : public QObject {
     QCOMPARE(child.exitCode(), exitCode);
     QCOMPARE(out, QStringLiteral("\n"));
     QCOMPARE(err, message.isEmpty() ? QString() : message + u'\n');
+  }
+
+  // Each switch refuses what it does not take, through the entry routine: a value for a switch
+  // that takes none, no value for one that needs one, and a value it does not know. One line
+  // that starts with the switch's name, exit code 1, and the engine untouched.
+  void switchValues_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("name");  // what the line starts with, after "Quessel: "
+    for (const TSwitchEntry& entry : TSwitchTable::Entries()) {
+      const QString name = QLatin1String(entry.name);
+      if (!name.startsWith(QLatin1String(TSwitchTable::kPrefix))) continue;
+      if (entry.value)
+        QTest::newRow(qPrintable(name + QStringLiteral(" without a value"))) << name << name;
+      else
+        QTest::newRow(qPrintable(name + QStringLiteral(" with a value"))) << name + QStringLiteral("=no") << name;
+    }
+    QTest::newRow("idle reset in minutes") << "--quessel-idle-reset=5m" << "--quessel-idle-reset";
+    QTest::newRow("zoom as a word") << "--quessel-zoom=big" << "--quessel-zoom";
+    QTest::newRow("screen with a blank") << "--quessel-screen=HDMI 1" << "--quessel-screen";
+    QTest::newRow("host with a port") << "--quessel-allowed-hosts=a.example:8080" << "--quessel-allowed-hosts";
+    QTest::newRow("unknown permission") << "--quessel-allowed-permissions=all" << "--quessel-allowed-permissions";
+    QTest::newRow("upload folder a file") << "--quessel-upload-folder=/etc/hostname" << "--quessel-upload-folder";
+    QTest::newRow("download limit negative") << "--quessel-download-limit=-1" << "--quessel-download-limit";
+    QTest::newRow("layout a language") << "--quessel-keyboard-layouts=english" << "--quessel-keyboard-layouts";
+    QTest::newRow("proof key missing") << "--quessel-proof-key=/nonexistent/kiosk.key" << "--quessel-proof-key";
+    QTest::newRow("proof host with a path") << "--quessel-proof-hosts=a.example/x" << "--quessel-proof-hosts";
+  }
+  void switchValues() {
+    QFETCH(QString, argument);
+    QFETCH(QString, name);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      env.remove(QString::fromLatin1(variable));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kCaseSwitch) + QStringLiteral("-1,1"),
+                                                          QStringLiteral("--quessel-check-settings"), argument});
+    QVERIFY(child.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    QCOMPARE(out, QStringLiteral("\n"));
+    QVERIFY2(err.startsWith(QStringLiteral("Quessel: ") + name) && err.count(u'\n') == 1 && err.endsWith(u'\n'),
+             qPrintable(err));
+  }
+
+  // The help is the table's, on stdout, without a display and before the engine is asked
+  // anything; an engine sub-process's command line is never a user's request for it.
+  void help_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("help");
+    QTest::newRow("--help") << QStringList{"--help"} << true;
+    QTest::newRow("-h") << QStringList{"-h"} << true;
+    QTest::newRow("after a Chromium switch") << QStringList{"--no-sandbox", "--help"} << true;
+    QTest::newRow("with a misspelt switch") << QStringList{"--quessel-lockdwon", "-h"} << true;
+    QTest::newRow("with the settings check") << QStringList{"--quessel-check-settings", "--help"} << true;
+    QTest::newRow("in a sub-process") << QStringList{"--type=renderer", "--help"} << false;
+    QTest::newRow("after the end of switches") << QStringList{"--quessel-check-settings", "--", "--help"} << false;
+  }
+  void help() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, help);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    child.setProcessEnvironment(env);
+    // A sub-process ends with the engine's code 0.
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QString::fromLatin1(kCaseSwitch) + QStringLiteral("0,1")} + arguments);
+    QVERIFY(child.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    // The help, then the case's line of engine calls: none.
+    if (help)
+      QCOMPARE(out, TSwitchTable::Help() + u'\n');
+    else
+      QVERIFY2(!out.contains(TSwitchTable::Help()), qPrintable(out));
   }
 
   // The keyboard's switches as the entry routine reads them (whether the keyboard is installed
