@@ -10,6 +10,7 @@
 #include "CefWrappers.h"
 #include "Display.h"
 #include "ErrorBox.h"
+#include "TFirstPageMarker.h"
 #include "TQuitSignals.h"
 #include "TSessionSwitches.h"
 #include "TSwitchTable.h"
@@ -86,6 +87,9 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
       proof = std::make_shared<const TKioskProof>(proofOptions.Key, proofOptions.KeyId,
                                                   QStringLiteral(QUESSEL_PORTAL_HOST), proofOptions.Hosts, lockdown);
     TMainForm form(nullptr, lockdown, std::move(proof));
+    // The kiosk session starts clean again until a clean start has shown its first page.
+    if (switches.CleanStart())
+      QObject::connect(&form, &TMainForm::firstPageLoaded, &form, [] { TFirstPageMarker::Write(); });
     form.SetIdleReset(switches.IdleResetSeconds());
     form.SetStartZoom(switches.ZoomPercent());
     if (!switches.Screen().isEmpty()) (new TScreenCovers(&form, switches.Screen()))->Arrange();

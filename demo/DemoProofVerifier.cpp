@@ -107,18 +107,18 @@ DemoProofVerifier::Result DemoProofVerifier::verify(const QByteArray& method, co
     result.outcome = Outcome::Clock;
     return result;
   }
-  const QByteArray message = "quessel-proof-v1\n" + method + '\n' + url + '\n' + tsText + '\n' + nonce + '\n' + cfg;
+  const QByteArray message = "quessel-proof-v1\n" + method.toUpper() + '\n' + url + '\n' + tsText + '\n' + nonce + '\n' + cfg;
   if (!sameBytes(QMessageAuthenticationCode::hash(message, *key, QCryptographicHash::Sha256), mac)) {
     result.outcome = Outcome::BadMac;
     return result;
   }
-  for (auto seen = FSeen.begin(); seen != FSeen.end();)
-    seen = seen.value() < now - 2 * kWindowSeconds ? FSeen.erase(seen) : std::next(seen);
+  forgetExpired(now);
   if (FSeen.contains(nonce)) {
     result.outcome = Outcome::Replay;
     return result;
   }
-  FSeen.insert(nonce, ts);
+  FSeen.insert(nonce);
+  FExpiry.emplace_back(now + 2 * kWindowSeconds, nonce);
   result.lockdownOff = cfg == FOffDigest;
   if (!FAccepted.isEmpty() && !FAccepted.contains(cfg)) {
     result.outcome = Outcome::Settings;
@@ -126,4 +126,17 @@ DemoProofVerifier::Result DemoProofVerifier::verify(const QByteArray& method, co
   }
   result.outcome = Outcome::Valid;
   return result;
+}
+
+void DemoProofVerifier::forgetExpired(qint64 now) {
+  // A proof passes the clock until its time plus the window, at most twice the window after
+  // it first came: a nonce forgotten later than that can never be replayed. Nonces come in the
+  // order they are seen, so the oldest are at the front and nothing behind the first kept one
+  // is looked at (a clock set back only keeps some a little longer).
+  while (!FExpiry.empty()) {
+    ++FNonceLooks;
+    if (FExpiry.front().first >= now) break;
+    FSeen.remove(FExpiry.front().second);
+    FExpiry.pop_front();
+  }
 }

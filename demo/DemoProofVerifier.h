@@ -1,7 +1,11 @@
 // The demo portal's check of the `Quessel-Proof` header, written the way any portal would write
 // it from docs/kiosk-proof.md alone: known key id, time within the window, MAC equal in constant
-// time, nonce not seen within the window, settings digest accepted. Relies on Qt Core only.
+// time, nonce not seen within the window, settings digest accepted. Relies on Qt Core and the
+// standard library only.
 #pragma once
+
+#include <deque>
+#include <utility>
 
 #include <QByteArray>
 #include <QHash>
@@ -35,7 +39,13 @@ class DemoProofVerifier {
 
   // Checks the header of a request for `url` (scheme, host as in the Host header, path and
   // query as in the request line) at unix time `now`; a valid proof's nonce is remembered.
+  // The method may come in any case; the proof signs it in capitals.
   Result verify(const QByteArray& method, const QByteArray& url, const QByteArray& header, qint64 now);
+
+  // The nonces remembered now, and how many remembered nonces forgetting has looked at in all
+  // (each once when it goes, and one more per request at most); for tests.
+  qsizetype rememberedNonces() const { return FSeen.size(); }
+  qint64 nonceLooks() const { return FNonceLooks; }
 
   // The settings digest of a kiosk for portalHost without lock-down.
   static QByteArray lockdownOffDigest(const QString& portalHost);
@@ -44,6 +54,12 @@ class DemoProofVerifier {
   QHash<QString, QByteArray> FKeys;
   QSet<QByteArray> FAccepted;
   QByteArray FOffDigest;
-  // Nonces of valid proofs with the time they were made, forgotten after the window.
-  QHash<QByteArray, qint64> FSeen;
+  // Drops the nonces whose time is over, oldest first, stopping at the first one still kept.
+  void forgetExpired(qint64 now);
+
+  // Nonces of valid proofs, and the same in the order they came with the time each may be
+  // forgotten: twice the window after it was seen, by which time its proof fails the clock.
+  QSet<QByteArray> FSeen;
+  std::deque<std::pair<qint64, QByteArray>> FExpiry;
+  qint64 FNonceLooks = 0;
 };

@@ -184,6 +184,11 @@ class TMainForm : public QMainWindow {
   // The notice showing, empty when none is.
   QString NoticeText() const;
 
+ signals:
+  // The window's main frame showed a page of the web for the first time since the start (not
+  // a failed load, not Quessel's retry page); once per process.
+  void firstPageLoaded();
+
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -237,6 +242,7 @@ class TMainForm : public QMainWindow {
   void BringFocusedFieldIntoView(QWidget* window);
 
   bool FLoading = false;
+  bool FFirstPageLoaded = false;
   std::unique_ptr<TLockdown> FLockdown;
   std::shared_ptr<const TKioskProof> FProof;
   TRendererRecovery FRecovery;

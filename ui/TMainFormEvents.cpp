@@ -52,7 +52,15 @@ void TMainForm::crmLoadStart(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<
 
 void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                            int httpStatusCode) {
-  if (IsMainBrowserFrame(browser, frame)) FLoading = false;
+  if (IsMainBrowserFrame(browser, frame)) {
+    FLoading = false;
+    const CefRefPtr<CefFrame> main = frame ? frame : browser->GetMainFrame();
+    const QUrl url(main ? QString::fromStdU16String(main->GetURL()) : QString());
+    if (!FFirstPageLoaded && httpStatusCode != 0 && (url.scheme() == u"http" || url.scheme() == u"https")) {
+      FFirstPageLoaded = true;
+      emit firstPageLoaded();
+    }
+  }
   FNetworkRetry->LoadEnded(browser, frame, httpStatusCode);
 }
 

@@ -5,10 +5,11 @@
 // up a maximized Quessel on the login page under its own window manager with the screen saver off,
 // starts Quessel again at once when it is killed and with a pause when that repeats, starts a
 // clean one when the window is closed, and ends on SIGTERM, leaving no process behind. The first
-// start of a session is clean, a start after a crash is not, and the idle reset reaches Quessel
-// from the settings file. With a stand-in program: the log is rotated while it runs, start
-// failures are tried again three times before the sentence on the screen waits for a key, and
-// settings put right meanwhile are read again after the key.
+// start of a session is clean, a start after a crash is not once the first page has shown (before
+// that it is clean again), and the idle reset reaches Quessel from the settings file. With a
+// stand-in program: the log is rotated while it runs, start failures are tried again three times
+// before the sentence on the screen waits for a key, settings put right meanwhile are read again
+// after the key, and a Quessel that keeps closing at once is started again after growing pauses.
 //
 // By default it runs the session script made in the build, from a copy beside a copy of the
 // program. With QUESSEL_SESSION_UNDER_TEST naming an installed script (the package's install
@@ -90,6 +91,10 @@ class TestSession : public QObject {
   E2e::RunFolder FStandInFolder{QStringLiteral("session-standin")};
   QString FStandInSession;  // the script beside a stand-in for the program
   QString FStandInConfig;   // its settings file
+
+  // The portal's login page never answers while this is set: a Quessel that has not shown its
+  // first page.
+  bool FHoldLogin = false;
 
   QString home() const { return E2e::isRoot() ? FUser.home() : qEnvironmentVariable("HOME"); }
 
@@ -224,6 +229,25 @@ class TestSession : public QObject {
   static QStringList callsOf(const QuesselRun& run) {
     return QString::fromUtf8(readFile(run.folder() + QStringLiteral("/calls"))).split(u'\n', Qt::SkipEmptyParts);
   }
+  // When the stand-in's starts came, in seconds.
+  static QList<double> startTimesOf(const QuesselRun& run) {
+    QList<double> times;
+    for (const QByteArray& line : readFile(run.folder() + QStringLiteral("/calls.times")).split('\n'))
+      if (!line.isEmpty()) times << line.toDouble();
+    return times;
+  }
+
+  // The file a clean Quessel writes its process id into once it has shown its first page.
+  static QString firstPageMarker(const QuesselRun& run) {
+    return run.folder() + QStringLiteral("/state/quessel/first-page-loaded");
+  }
+
+  // The settings file as shipped (or as installed), for runs of the real program.
+  bool useShippedSettings() {
+    return writeFile(FConfig, qEnvironmentVariableIsEmpty("QUESSEL_SESSION_UNDER_TEST")
+                                  ? readFile(QStringLiteral(QUESSEL_SHIPPED_SESSION_CONFIG))
+                                  : FConfigBefore);
+  }
 
   // The browser process that replaces `previous` (0: the first), and when it appeared.
   static qint64 waitForBrowser(const QuesselRun& run, qint64 previous, int timeoutMs) {
@@ -243,6 +267,12 @@ class TestSession : public QObject {
     if (E2e::isRoot()) QVERIFY2(FUser.ensure(), qPrintable(FUser.errorString()));
     QVERIFY2(FPortal.listen(), qPrintable(FPortal.errorString()));
     FPortal.route(kLoginPath, FixtureRoute::html("<!DOCTYPE html><title>Portal</title><form><input name=user></form>"));
+    FPortal.setHandler([this](const FixtureRequest& request) -> std::optional<FixtureRoute> {
+      if (!FHoldLogin || request.path != kLoginPath) return std::nullopt;
+      FixtureRoute held;
+      held.delayMs = -1;
+      return held;
+    });
 
     FSession = qEnvironmentVariable("QUESSEL_SESSION_UNDER_TEST");
     if (!FSession.isEmpty()) {
@@ -257,8 +287,8 @@ class TestSession : public QObject {
     QVERIFY2(QFileInfo(FSession).isExecutable(), qPrintable(FSession));
 
     // The build's script beside a stand-in that passes every settings check, records the
-    // arguments of its starts and, as STANDIN says, fails to start, writes 3 MB of output and
-    // waits, or just waits.
+    // arguments and times of its starts and, as STANDIN says, fails to start, ends normally at
+    // once, writes 3 MB of output and waits, or just waits.
     if (qEnvironmentVariableIsEmpty("QUESSEL_SESSION_UNDER_TEST")) {
       const QString folder = FStandInFolder.path() + QStringLiteral("/program");
       QVERIFY(QDir().mkpath(folder));
@@ -272,8 +302,10 @@ if [[ $1 == --version ]]; then
   exit 0
 fi
 printf '%s\n' "$*" >>"$STANDIN_CALLS"
+date +%s.%N >>"$STANDIN_CALLS.times"
 case $STANDIN in
   fail) echo "stand-in: cannot start at portal.example/tulma/barex/Login.aspx"; exit 1 ;;
+  close) exit 0 ;;
   chatty) for i in $(seq 3000); do printf 'line %04d %01000d\n' "$i" 0; done; exec sleep 600 ;;
   wait) exec sleep 600 ;;
 esac
@@ -597,6 +629,60 @@ exec sleep 600
     QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
   }
 
+  // Killed before its clean start has shown the first page, Quessel leaves no candidate's session
+  // to go on with: the next start is clean too. Killed after it, the next one goes on with the
+  // candidate's session. Nothing else of its command line changes.
+  void crashRestartIsCleanUntilTheFirstPage_data() {
+    QTest::addColumn<bool>("pageShown");
+    QTest::newRow("killed before the first page") << false;
+    QTest::newRow("killed after the first page") << true;
+  }
+  void crashRestartIsCleanUntilTheFirstPage() {
+    QFETCH(bool, pageShown);
+    QVERIFY2(useShippedSettings(), qPrintable(FConfig));
+    FHoldLogin = !pageShown;
+    const auto release = qScopeGuard([this] { FHoldLogin = false; });
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-crash"));
+    QVERIFY(start(run, environment(run, display.name()), home()));
+    qputenv("DISPLAY", display.name().toLocal8Bit());
+    X11Session x;
+    QVERIFY(x.isConnected());
+
+    const qint64 browser = waitForBrowser(run, 0, kStartMs);
+    QVERIFY2(browser, qPrintable(run.output() + listing(run)));
+    QString problem;
+    QVERIFY2(waitForWindow(x, browser, &problem), qPrintable(problem + u'\n' + logOf(run)));
+    const QStringList first = argumentsOf(run, browser);
+    QVERIFY2(first.contains(u"--quessel-clean-start"), qPrintable(first.join(u' ')));
+    if (pageShown) {
+      QVERIFY2(QTest::qWaitFor([&] { return readFile(firstPageMarker(run)).trimmed() == QByteArray::number(browser); }, kStartMs),
+               qPrintable(logOf(run)));
+    } else {
+      // The page is asked for and never comes.
+      QVERIFY(QTest::qWaitFor([&] { return !FPortal.requestsFor(kLoginPath).isEmpty(); }, kStartMs));
+      QTest::qWait(1000);
+      QVERIFY(!QFileInfo::exists(firstPageMarker(run)));
+    }
+
+    ::kill(pid_t(browser), SIGKILL);
+    const qint64 next = waitForBrowser(run, browser, 15000);
+    QVERIFY2(next, qPrintable(logOf(run) + listing(run)));
+    QStringList arguments = argumentsOf(run, next);
+    QVERIFY2(arguments.contains(u"--quessel-clean-start") == !pageShown, qPrintable(arguments.join(u' ') + u'\n' + logOf(run)));
+    arguments.removeAll(QStringLiteral("--quessel-clean-start"));
+    QStringList rest = first;
+    rest.removeAll(QStringLiteral("--quessel-clean-start"));
+    QCOMPARE(arguments, rest);
+    QCOMPARE(logOf(run).contains(u"before its clean start showed the first page; the next start is clean too"), !pageShown);
+
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run) + listing(run)));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  }
+
   // One session from start to end on the shipped settings with an idle reset: up, killed twice,
   // closed and started clean, ended.
   void kioskSessionKeepsQuesselRunning() {
@@ -654,7 +740,9 @@ exec sleep 600
                  arguments.contains(u"--quessel-screen=primary"),
              qPrintable(arguments.join(u' ')));
 
-    // Killed: started again at once, with its window.
+    // Killed once the first page has shown: started again at once, with its window.
+    QVERIFY2(QTest::qWaitFor([&] { return readFile(firstPageMarker(run)).trimmed() == QByteArray::number(browser); }, kStartMs),
+             qPrintable(logOf(run)));
     const int loginRequests = FPortal.requestsFor(kLoginPath).size();
     QElapsedTimer sinceKill;
     ::kill(browser, SIGKILL);
@@ -680,8 +768,8 @@ exec sleep 600
     browser = next;
     QVERIFY2(waitForWindow(x, browser, &problem), qPrintable(problem + u'\n' + logOf(run)));
 
-    // Closed as a candidate closes it: a clean Quessel for the next one, without a pause, and the
-    // session goes on.
+    // Closed as a candidate closes it: a clean Quessel for the next one (after the pause of a
+    // third quick run in a row), and the session goes on.
     xcb_window_t window = 0;
     for (xcb_window_t candidate : x.clientWindows())
       if (x.pid(candidate) == browser) window = candidate;
@@ -764,6 +852,35 @@ exec sleep 600
 
     QVERIFY(pressKey(display.name(), message));
     QVERIFY2(QTest::qWaitFor([&] { return callsOf(run).size() >= 5; }, 10000), qPrintable(logOf(run)));
+
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  }
+
+  // A Quessel that ends normally as soon as it starts (a page that closes the window as it
+  // loads) is no tight loop: each run counts as a quick one in a row, so the pauses between the
+  // starts grow as after failures (at once, 2 s, 4 s, 8 s). Every start is clean.
+  void quickNormalEndsArePaced() {
+    if (FStandInSession.isEmpty()) QSKIP("the installed script runs the installed program");
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-closing"));
+    QVERIFY(startStandIn(run, QStringLiteral("close"), display.name()));
+    QVERIFY2(QTest::qWaitFor([&] { return startTimesOf(run).size() >= 5; }, 40000), qPrintable(logOf(run)));
+    const QList<double> times = startTimesOf(run);
+    QList<double> gaps;
+    QStringList shown;
+    for (int i = 1; i < 5; ++i) {
+      gaps << times[i] - times[i - 1];
+      shown << QString::number(gaps.last(), 'f', 2);
+    }
+    const QString text = shown.join(QStringLiteral(" s, ")) + u'\n' + logOf(run);
+    QVERIFY2(gaps[1] >= gaps[0] + 1.5 && gaps[2] >= gaps[1] + 1.5 && gaps[3] >= gaps[2] + 3, qPrintable(text));
+    QVERIFY2(logOf(run).contains(u"Quessel was closed; starting it clean for the next candidate in 2 s (quick run 2 in a row)"),
+             qPrintable(text));
+    for (const QString& call : callsOf(run).mid(0, 5)) QVERIFY2(call.contains(u"--quessel-clean-start"), qPrintable(call));
 
     QVERIFY2(endSession(run), qPrintable(listing(run)));
     QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));

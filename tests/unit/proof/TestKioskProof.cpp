@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
@@ -216,6 +218,11 @@ class TestKioskProof : public QObject {
                                    << QByteArray("GET") << sent << kTime << int(O::Malformed);
     QTest::newRow("another version") << QByteArray(good).replace("v=1;", "v=2;") << QByteArray("GET") << sent
                                      << kTime << int(O::Malformed);
+    // The proof signs the method in capitals, whatever case the request line had.
+    QTest::newRow("method received in lower case") << proof.Header("POST", url, kTime, counting(25).mid(9))
+                                                   << QByteArray("post") << sent << kTime << int(O::Valid);
+    QTest::newRow("method received in mixed case") << proof.Header("PUT", url, kTime, counting(26).mid(10))
+                                                   << QByteArray("pUt") << sent << kTime << int(O::Valid);
   }
   void verifierRefuses() {
     QFETCH(QByteArray, header);
@@ -242,6 +249,70 @@ class TestKioskProof : public QObject {
     QCOMPARE(verifier.verify("GET", "http://portal.example/", proofWith(TLockdownOptions()).Header("GET", url, kTime, counting(16)), kTime).outcome,
              DemoProofVerifier::Outcome::Settings);
     QVERIFY(verifier.verify("GET", "http://portal.example/", proofWith(lockdownOn()).Header("GET", url, kTime, counting(17).mid(1)), kTime).valid());
+  }
+
+  // A nonce is refused again for as long as its proof passes the clock, and forgotten once it
+  // cannot: at most twice the window after it came, even from a kiosk whose clock is ahead.
+  void verifierForgetsNoncesAfterTheWindow_data() {
+    QTest::addColumn<qint64>("ahead");  // the proof's time after the moment it first comes
+    QTest::addColumn<qint64>("later");  // when it comes again, after a fresh proof at that moment
+    QTest::addColumn<int>("outcome");   // of it coming again
+    QTest::addColumn<int>("remembered");
+    using O = DemoProofVerifier::Outcome;
+    QTest::newRow("again a second later") << qint64(0) << qint64(1) << int(O::Replay) << 2;
+    QTest::newRow("again at the window's end") << qint64(0) << qint64(60) << int(O::Replay) << 2;
+    QTest::newRow("clock ahead, again as late as its time passes")
+        << qint64(60) << qint64(120) << int(O::Replay) << 2;
+    QTest::newRow("after twice the window") << qint64(0) << qint64(121) << int(O::Clock) << 1;
+    QTest::newRow("clock ahead, after twice the window") << qint64(60) << qint64(121) << int(O::Clock) << 1;
+  }
+  void verifierForgetsNoncesAfterTheWindow() {
+    QFETCH(qint64, ahead);
+    QFETCH(qint64, later);
+    QFETCH(int, outcome);
+    QFETCH(int, remembered);
+    const TKioskProof proof = proofWith(TLockdownOptions());
+    const QUrl url(QStringLiteral("http://portal.example/"));
+    const QByteArray sent = TKioskProof::AddressAsSent(url);
+    DemoProofVerifier verifier(kPortal);
+    verifier.addKey(kKeyId, counting(32));
+    const QByteArray first = proof.Header("GET", url, kTime + ahead, counting(16));
+    QVERIFY(verifier.verify("GET", sent, first, kTime).valid());
+    QVERIFY(verifier.verify("GET", sent, proof.Header("GET", url, kTime + later, counting(17).mid(1)), kTime + later).valid());
+    QCOMPARE(int(verifier.verify("GET", sent, first, kTime + later).outcome), outcome);
+    QCOMPARE(verifier.rememberedNonces(), remembered);
+  }
+
+  // Forgetting costs each request a look at the oldest nonce, and each nonce one look when it
+  // goes, however many are remembered: no request walks through all of them.
+  void verifierForgettingLooksAtFewNonces() {
+    const TKioskProof proof = proofWith(TLockdownOptions());
+    const QUrl url(QStringLiteral("http://portal.example/"));
+    const QByteArray sent = TKioskProof::AddressAsSent(url);
+    DemoProofVerifier verifier(kPortal);
+    verifier.addKey(kKeyId, counting(32));
+    int made = 0;
+    const auto fresh = [&](qint64 now) {
+      QByteArray nonce(16, '\0');
+      const int number = made++;
+      std::memcpy(nonce.data(), &number, sizeof number);
+      return verifier.verify("GET", sent, proof.Header("GET", url, now, nonce), now).valid();
+    };
+    constexpr int kMany = 20000;
+    for (int i = 0; i < kMany; ++i) QVERIFY(fresh(kTime));
+    QCOMPARE(verifier.rememberedNonces(), kMany);
+    QVERIFY2(verifier.nonceLooks() <= kMany, qPrintable(QString::number(verifier.nonceLooks())));
+
+    // Requests while all of them are kept: one look each.
+    qint64 looks = verifier.nonceLooks();
+    for (int i = 0; i < 100; ++i) QVERIFY(fresh(kTime + 1));
+    QVERIFY2(verifier.nonceLooks() - looks <= 100, qPrintable(QString::number(verifier.nonceLooks() - looks)));
+
+    // One request after the window: all of those go, each looked at once.
+    looks = verifier.nonceLooks();
+    QVERIFY(fresh(kTime + 200));
+    QCOMPARE(verifier.rememberedNonces(), 1);
+    QVERIFY2(verifier.nonceLooks() - looks <= kMany + 100 + 1, qPrintable(QString::number(verifier.nonceLooks() - looks)));
   }
 
   void keyFile_data() {
