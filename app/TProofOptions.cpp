@@ -20,8 +20,9 @@ const QString kHosts = TSwitchTable::Name(TSwitch::ProofHosts) + u'=';
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// The whole of a file opened for reading, or why it could not be read.
-bool readAll(int fd, QByteArray& bytes, QString& error) {
+// The whole of a file opened for reading, or why it could not be read: `tooLarge` past `limit`
+// bytes (the file may have grown since it was checked).
+bool readAll(int fd, qint64 limit, const QString& tooLarge, QByteArray& bytes, QString& error) {
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -32,6 +33,10 @@ bool readAll(int fd, QByteArray& bytes, QString& error) {
       return false;
     }
     bytes.append(buffer, n);
+    if (bytes.size() > limit) {
+      error = tooLarge;
+      return false;
+    }
   }
 }
 
@@ -42,6 +47,15 @@ int openFile(const QString& path, QString& error) {
   error = errno == ENOENT ? QStringLiteral("no such file")
                           : QStringLiteral("cannot be read (%1)").arg(systemError(errno));
   return -1;
+}
+
+// What keeps the opened file from being read: not a plain file (a pipe or a device would be read
+// without end), or `tooLarge` past `limit` bytes; empty when it may be read.
+QString plainFileProblem(int fd, qint64 limit, const QString& tooLarge, struct stat& info) {
+  if (::fstat(fd, &info) != 0) return QStringLiteral("cannot be read (%1)").arg(systemError(errno));
+  if (!S_ISREG(info.st_mode)) return QStringLiteral("not a plain file");
+  if (info.st_size > limit) return tooLarge;
+  return {};
 }
 
 }  // namespace
@@ -57,17 +71,14 @@ QString TProofOptions::LoadKey(const QString& file, QByteArray& key, QString& ke
   if (fd < 0) return QStringLiteral("%1: %2").arg(file, why);
   struct stat info {};
   QByteArray bytes;
-  if (::fstat(fd, &info) != 0) {
-    why = QStringLiteral("cannot be read (%1)").arg(systemError(errno));
-  } else if (!S_ISREG(info.st_mode)) {
-    // A pipe or a device would be read without end.
-    why = QStringLiteral("not a plain file");
-  } else if (info.st_mode & (S_IROTH | S_IWOTH)) {
+  const QString tooLarge = QStringLiteral("holds more than %1 bytes; a key has at most %1").arg(kMaxKeyBytes);
+  why = plainFileProblem(fd, kMaxKeyBytes, tooLarge, info);
+  if (why.isEmpty() && (info.st_mode & (S_IROTH | S_IWOTH))) {
     // As ssh refuses a private key others can read: anyone on the machine could make proofs.
     why = QStringLiteral("other users can %1 it (mode %2); allow only its owner and group, e.g. chmod 640")
               .arg(info.st_mode & S_IROTH ? QStringLiteral("read") : QStringLiteral("change"))
               .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
-  } else if (readAll(fd, bytes, why) && bytes.size() < kMinKeyBytes) {
+  } else if (why.isEmpty() && readAll(fd, kMaxKeyBytes, tooLarge, bytes, why) && bytes.size() < kMinKeyBytes) {
     why = QStringLiteral("holds %1 bytes; a key needs at least %2").arg(bytes.size()).arg(kMinKeyBytes);
   }
   ::close(fd);
@@ -76,6 +87,7 @@ QString TProofOptions::LoadKey(const QString& file, QByteArray& key, QString& ke
     return QStringLiteral("%1: %2").arg(file, why);
   }
 
+  // The id file has the same checks, less the mode: the id is no secret.
   const QString idFile = file + QStringLiteral(".id");
   const int idFd = openFile(idFile, why);
   if (idFd < 0) {
@@ -83,7 +95,11 @@ QString TProofOptions::LoadKey(const QString& file, QByteArray& key, QString& ke
     return QStringLiteral("%1: %2 (the key id belongs there)").arg(idFile, why);
   }
   QByteArray idBytes;
-  readAll(idFd, idBytes, why);
+  struct stat idInfo {};
+  const QString idTooLarge =
+      QStringLiteral("holds more than %1 bytes; a key id file holds one short line").arg(kMaxKeyIdFileBytes);
+  why = plainFileProblem(idFd, kMaxKeyIdFileBytes, idTooLarge, idInfo);
+  if (why.isEmpty()) readAll(idFd, kMaxKeyIdFileBytes, idTooLarge, idBytes, why);
   ::close(idFd);
   const QString id = QString::fromUtf8(idBytes).trimmed();
   if (why.isEmpty() && id.isEmpty()) why = QStringLiteral("the key id is empty");

@@ -1,6 +1,6 @@
 // The kiosk proof's switches (--quessel-proof-key=FILE, --quessel-proof-hosts=…), read once by
 // the entry routine before the engine starts, and the key they name: the file's bytes and the
-// key id in FILE.id beside it. Relies on Qt Core and the host check of TLockdownOptions; the key
+// key id in FILE.id beside it, each read only when it is a plain file of bounded size. Relies on Qt Core and the host check of TLockdownOptions; the key
 // stays in this process and is never written anywhere.
 #pragma once
 
@@ -12,6 +12,9 @@ class TProofOptions {
  public:
   // A key shorter than this is refused: it could be guessed.
   static constexpr int kMinKeyBytes = 16;
+  // Files larger than these are refused unread: a key file or an id file gone wrong.
+  static constexpr int kMaxKeyBytes = 4096;
+  static constexpr int kMaxKeyIdFileBytes = 256;
 
   // The key file as named on the command line; empty: no proof is sent.
   QString KeyFile;

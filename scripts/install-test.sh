@@ -2,12 +2,14 @@
 # The package as a machine gets it: builds it (or takes the .deb given), installs it with apt-get
 # (its dependencies and recommendations from Debian; the on-screen keyboard's packages are removed
 # first, so that only the package's own Recommends can bring them back), shows the on-screen
-# keyboard on a focused field from the installed program, runs the kiosk session test on the installed session as an
-# unprivileged user with Chromium's sandbox (the shipped settings pass the installed Quessel's
+# keyboard on a focused field from the installed program, runs the kiosk session test on the
+# installed session as an unprivileged user with Chromium's sandbox (the shipped settings pass the installed Quessel's
 # check, bad ones show only the candidate's sentence, and closing Quessel's window starts a clean
 # Quessel while the session goes on, with the kiosk proof's key the package made: owner root,
-# group quessel, mode 0640, usable by the kiosk user in that group), then purges the package and
-# checks that none of its files, and not the key, is left. Needs root: it installs and removes a
+# group quessel, mode 0640, usable by the kiosk user in that group), removes the key and installs
+# the same package again, reconfigures it, removes and reinstalls it (the key stays removed each
+# time), then purges the package and checks that none of its files, and not the key or the mark
+# that it was made, is left. Needs root: it installs and removes a
 # system package; scripts/test.sh runs it on a throw-away overlay of a release's root.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -66,6 +68,8 @@ grep -qx 'Exec=/usr/lib/quessel/quessel-session' /usr/share/xsessions/quessel-ki
 
 quessel_say "Checking the kiosk proof's key"
 key=/etc/quessel/kiosk.key
+key_marker=/var/lib/quessel/kiosk-key-made
+[[ -f $key_marker ]] || { echo "no $key_marker after the first install" >&2; status=1; }
 if [[ $(stat -c '%a %U %G %s' "$key" 2>/dev/null) != "640 root quessel 32" ]]; then
   echo "the proof key is not 32 bytes, root:quessel, mode 0640: $(stat -c '%a %U %G %s' "$key" 2>&1)" >&2
   status=1
@@ -91,11 +95,31 @@ QUESSEL_PROGRAM_UNDER_TEST=/usr/lib/quessel/quessel "$QUESSEL_ROOT/tests/e2e/com
 quessel_say "Running the kiosk session test on the installed session"
 QUESSEL_SESSION_UNDER_TEST=/usr/lib/quessel/quessel-session "$QUESSEL_BUILD/bin/test_e2e_session" || status=1
 
+# An admin who removed the key keeps it removed: the package installed again (as an upgrade is),
+# reconfigured, and removed and installed again makes none.
+quessel_say "Checking that a removed proof key stays removed"
+rm -f "$key"
+key_stays_removed() {
+  if ! "$@" >&2; then
+    echo "'$*' failed" >&2
+    status=1
+  elif [[ -e $key ]]; then
+    echo "the removed proof key came back with '$*'" >&2
+    status=1
+  fi
+}
+export DEBIAN_FRONTEND=noninteractive
+key_stays_removed dpkg -i "$deb"
+key_stays_removed dpkg-reconfigure quessel
+key_stays_removed apt-get remove -y quessel
+key_stays_removed apt-get install -y "$deb"
+[[ -f $key.id ]] || { echo "the proof key's id went with the key" >&2; status=1; }
+
 purge_status=0
 quessel_say "Purging the package"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y quessel || purge_status=$?
 ((purge_status == 0)) || { echo "apt-get purge failed ($purge_status)" >&2; status=1; }
-for path in /etc/quessel/kiosk.key /etc/quessel/kiosk.key.id; do
+for path in /etc/quessel/kiosk.key /etc/quessel/kiosk.key.id "$key_marker" /var/lib/quessel; do
   [[ ! -e $path ]] || { echo "left behind after purge: $path" >&2; status=1; }
 done
 # Every path the package had is gone, unless another package owns it (shared folders).

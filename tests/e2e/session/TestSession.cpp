@@ -6,16 +6,20 @@
 // starts Quessel again at once when it is killed and with a pause when that repeats, starts a
 // clean one when the window is closed, and ends on SIGTERM, leaving no process behind. The first
 // start of a session is clean, a start after a crash is not once the first page has shown (before
-// that it is clean again), and the idle reset reaches Quessel from the settings file. With a
-// stand-in program: the log is rotated while it runs, start failures are tried again three times
-// before the sentence on the screen waits for a key, settings put right meanwhile are read again
-// after the key, and a Quessel that keeps closing at once is started again after growing pauses.
+// that it is clean again), and the idle reset reaches Quessel from the settings file. The kiosk
+// proof's key goes to Quessel's check (a key the user cannot read: the log names the group to
+// join), and "proof = no" keeps the proof from the portal. With a stand-in program: the log is
+// rotated while it runs, start failures are tried again three times before the sentence on the
+// screen waits for a key, settings put right meanwhile are read again after the key, and a
+// Quessel that keeps closing at once is started again after growing pauses.
 //
 // By default it runs the session script made in the build, from a copy beside a copy of the
 // program. With QUESSEL_SESSION_UNDER_TEST naming an installed script (the package's install
 // test), it runs that one and its settings file in /etc.
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -510,29 +514,55 @@ exec sleep 600
   }
 
   // The kiosk proof's key beside the session (where the package puts it) goes to Quessel's check
-  // like any setting: a key others can read, or bad proof hosts, keep Quessel from starting.
+  // like any setting: a key others can read, a key id file that is not a plain short file, bad
+  // proof hosts, or a key the user cannot read keep Quessel from starting; for the last the log
+  // says how the kiosk user comes to read it.
   void proofKeyIsChecked_data() {
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("rootsKey");   // owned by root:root rather than by the user
+    QTest::addColumn<QByteArray>("id");   // the key id file; "@folder": a folder instead
     QTest::addColumn<QByteArray>("settings");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("key readable by others") << 0644 << QByteArray()
+    QTest::addColumn<QString>("message");  // in the log; %user: the session's user, %key: the key
+    QTest::newRow("key readable by others") << 0644 << false << QByteArray("kiosk\n") << QByteArray()
                                             << "/kiosk.key: other users can read it (mode 0644)";
-    QTest::newRow("bad proof host") << 0600 << QByteArray("proof-hosts = -a.example\n")
+    QTest::newRow("bad proof host") << 0600 << false << QByteArray("kiosk\n") << QByteArray("proof-hosts = -a.example\n")
                                     << "Quessel: --quessel-proof-hosts: '-a.example' is not a valid host name";
+    QTest::newRow("proof neither yes nor no") << 0600 << false << QByteArray("kiosk\n") << QByteArray("proof = 1\n")
+                                              << "proof '1' is not valid: expected yes or no";
+    QTest::newRow("key id file a folder") << 0600 << false << QByteArray("@folder") << QByteArray()
+                                          << "/kiosk.key.id: not a plain file";
+    QTest::newRow("key id file too large") << 0600 << false << QByteArray(300, 'a') << QByteArray()
+                                           << "/kiosk.key.id: holds more than 256 bytes";
+    QTest::newRow("key in a group the user is not in")
+        << 0640 << true << QByteArray("kiosk\n") << QByteArray()
+        << "the user %user cannot read the kiosk proof's key %key: add the kiosk user to the group root (gpasswd -a %user root";
+    QTest::newRow("key its group cannot read")
+        << 0000 << false << QByteArray("kiosk\n") << QByteArray()
+        << "the user %user cannot read the kiosk proof's key %key, though in its group";
   }
   void proofKeyIsChecked() {
     QFETCH(int, mode);
+    QFETCH(bool, rootsKey);
+    QFETCH(QByteArray, id);
     QFETCH(QByteArray, settings);
     QFETCH(QString, message);
     if (!qEnvironmentVariableIsEmpty("QUESSEL_SESSION_UNDER_TEST")) QSKIP("the installed key is the package's");
+    if (rootsKey && !E2e::isRoot()) QSKIP("only root hands a file to root");
     const QString key = QFileInfo(FSession).absolutePath() + QStringLiteral("/kiosk.key");
-    QVERIFY(writeFile(key, QByteArray(32, 'k')) && writeFile(key + QStringLiteral(".id"), "kiosk\n"));
+    const QString idFile = key + QStringLiteral(".id");
+    QVERIFY(writeFile(key, QByteArray(32, 'k')));
+    QVERIFY(id == "@folder" ? QDir().mkdir(idFile) : writeFile(idFile, id));
     const auto removeKey = qScopeGuard([&] {
       QFile::remove(key);
-      QFile::remove(key + QStringLiteral(".id"));
+      QFile::remove(idFile);
+      QDir().rmdir(idFile);
     });
     QVERIFY(::chmod(QFile::encodeName(key).constData(), mode_t(mode)) == 0);
-    if (E2e::isRoot()) QVERIFY2(FUser.take(key), qPrintable(FUser.errorString()));
+    if (E2e::isRoot() && !rootsKey) QVERIFY2(FUser.take(key), qPrintable(FUser.errorString()));
+    if (rootsKey) QVERIFY(::chown(QFile::encodeName(key).constData(), 0, 0) == 0);
+    const passwd* user = E2e::isRoot() ? ::getpwnam(qPrintable(kUser)) : ::getpwuid(::geteuid());
+    QVERIFY(user);
+    message.replace(QStringLiteral("%user"), QString::fromLocal8Bit(user->pw_name)).replace(QStringLiteral("%key"), key);
 
     PrivateDisplay display;
     QVERIFY2(display.start(), qPrintable(display.errorString()));
@@ -547,6 +577,62 @@ exec sleep 600
     QVERIFY2(!logOf(run).contains(u"Quessel started") && browsers(run).isEmpty(), qPrintable(logOf(run)));
     QVERIFY2(endSession(run), qPrintable(listing(run)));
     QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+  }
+
+  // The proof as the portal sees it: on by default, every request to the portal carries the
+  // header with the key's id; "proof = no" passes no key, although the key is there, and the
+  // portal gets no header. The installed session uses the package's key.
+  void proofSettingReachesThePortal_data() {
+    QTest::addColumn<QByteArray>("settings");  // the settings file, when not empty
+    QTest::addColumn<bool>("proof");
+    QTest::newRow("on by default") << QByteArray() << true;
+    QTest::newRow("proof = yes") << QByteArray("proof = yes\n") << true;
+    QTest::newRow("proof = no") << QByteArray("proof = no\nproof-hosts = cdn.example\n") << false;
+  }
+  void proofSettingReachesThePortal() {
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, proof);
+    const bool installed = !qEnvironmentVariableIsEmpty("QUESSEL_SESSION_UNDER_TEST");
+    const QString key = installed ? QStringLiteral("/etc/quessel/kiosk.key")
+                                  : QFileInfo(FSession).absolutePath() + QStringLiteral("/kiosk.key");
+    const auto removeKey = qScopeGuard([&] {
+      if (installed) return;
+      QFile::remove(key);
+      QFile::remove(key + QStringLiteral(".id"));
+    });
+    if (!installed) {
+      QVERIFY(writeFile(key, QByteArray(32, 'k')) && writeFile(key + QStringLiteral(".id"), "session-kiosk\n"));
+      QVERIFY(::chmod(QFile::encodeName(key).constData(), 0600) == 0);
+      if (E2e::isRoot()) QVERIFY2(FUser.take(key), qPrintable(FUser.errorString()));
+    }
+    const QByteArray keyId = readFile(key + QStringLiteral(".id")).trimmed();
+    QVERIFY2(!keyId.isEmpty(), qPrintable(key));
+    if (!settings.isEmpty()) QVERIFY2(writeFile(FConfig, settings), qPrintable(FConfig));
+
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-proof-setting"));
+    const int before = FPortal.requestsFor(kLoginPath).size();
+    QVERIFY(start(run, environment(run, display.name()), home()));
+    const qint64 browser = waitForBrowser(run, 0, kStartMs);
+    QVERIFY2(browser, qPrintable(run.output() + logOf(run) + listing(run)));
+    QVERIFY2(QTest::qWaitFor([&] { return FPortal.requestsFor(kLoginPath).size() > before; }, kStartMs), qPrintable(logOf(run)));
+    const QStringList arguments = argumentsOf(run, browser);
+    QCOMPARE(!arguments.filter(QStringLiteral("--quessel-proof-key=")).isEmpty(), proof);
+    QVERIFY2(arguments.filter(QStringLiteral("--quessel-proof-hosts=")).isEmpty() || proof, qPrintable(arguments.join(u' ')));
+    const QList<FixtureRequest> requests = FPortal.requestsFor(kLoginPath).mid(before);
+    for (const FixtureRequest& request : requests) {
+      const QByteArray header = request.header("Quessel-Proof");
+      if (proof)
+        QVERIFY2(header.startsWith("v=1; kid=" + keyId + ";"), header.constData());
+      else
+        QVERIFY2(header.isEmpty(), header.constData());
+    }
+
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
   }
 
   // Settings put right while the sentence shows: the key reads them again, and Quessel starts.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -318,7 +319,7 @@ class TestKioskProof : public QObject {
   void keyFile_data() {
     QTest::addColumn<QByteArray>("key");  // empty: no key file
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QByteArray>("id");   // empty: no id file
+    QTest::addColumn<QByteArray>("id");   // empty: no id file; "@folder", "@fifo", "@device": one of those
     QTest::addColumn<QString>("error");   // what the line says after the file's name; empty: loads
     const QByteArray key = counting(32);
     QTest::newRow("good, group-readable") << key << 0640 << QByteArray("hall3-pc07\n") << QString();
@@ -337,6 +338,16 @@ class TestKioskProof : public QObject {
                                      << "kiosk.key.id: the key id 'hall 3' has characters other than";
     QTest::newRow("id with a semicolon") << key << 0600 << QByteArray("a;mac=x")
                                          << "kiosk.key.id: the key id 'a;mac=x' has characters other than";
+    // Files that are not what they should be are refused unread, the key as its id.
+    QTest::newRow("4096 bytes") << counting(256).repeated(16) << 0600 << QByteArray("x") << QString();
+    QTest::newRow("key too large") << counting(256).repeated(16) + 'x' << 0600 << QByteArray("x")
+                                   << "kiosk.key: holds more than 4096 bytes; a key has at most 4096";
+    QTest::newRow("id of 256 bytes") << key << 0600 << QByteArray(255, 'a') + '\n' << QString();
+    QTest::newRow("id too large") << key << 0600 << QByteArray(257, 'a')
+                                  << "kiosk.key.id: holds more than 256 bytes; a key id file holds one short line";
+    QTest::newRow("id a folder") << key << 0600 << QByteArray("@folder") << "kiosk.key.id: not a plain file";
+    QTest::newRow("id a pipe") << key << 0600 << QByteArray("@fifo") << "kiosk.key.id: not a plain file";
+    QTest::newRow("id a link to a device") << key << 0600 << QByteArray("@device") << "kiosk.key.id: not a plain file";
   }
   void keyFile() {
     QFETCH(QByteArray, key);
@@ -353,8 +364,16 @@ class TestKioskProof : public QObject {
       out.close();
       QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
     }
-    if (!id.isEmpty()) {
-      QFile out(file + QStringLiteral(".id"));
+    const QString idFile = file + QStringLiteral(".id");
+    if (id == "@folder") {
+      QVERIFY(QDir().mkdir(idFile));
+    } else if (id == "@fifo") {
+      QCOMPARE(::mkfifo(QFile::encodeName(idFile).constData(), 0600), 0);
+    } else if (id == "@device") {
+      // Read to its end, /dev/zero would take all the memory there is.
+      QVERIFY(QFile::link(QStringLiteral("/dev/zero"), idFile));
+    } else if (!id.isEmpty()) {
+      QFile out(idFile);
       QVERIFY(out.open(QIODevice::WriteOnly));
       out.write(id);
     }
