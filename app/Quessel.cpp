@@ -17,6 +17,7 @@
 #include "VersionReport.h"
 #include "TLockdownOptions.h"
 #include "TAccessOptions.h"
+#include "TKeyboardCheck.h"
 #include "TOnScreenKeyboard.h"
 #include "TProofOptions.h"
 #include "components/TFileSchemeFactory.h"
@@ -45,15 +46,24 @@ QString ScreenProblem(const QString& choice) {
       .arg(TSwitchTable::Name(TSwitch::Screen), choice, TScreenCovers::Names());
 }
 
-// The kiosk session's check of a screen's name, which needs the display.
-int CheckScreen(int& argc, char** argv, const QString& choice) {
-  if (choice.isEmpty() || choice == QLatin1String(TScreenCovers::kPrimary)) return 0;
-  if (const std::string problem = DisplayProblem(); !problem.empty()) {
+// The kiosk session's checks that need the application object: a screen's name, on the display,
+// and the on-screen keyboard's load, which needs none (offscreen, unless the display is open for
+// the screen anyway).
+int CheckWithApplication(int& argc, char** argv, const QString& screen, const TAccessOptions& access) {
+  const bool namedScreen = !screen.isEmpty() && screen != QLatin1String(TScreenCovers::kPrimary);
+  if (!namedScreen && !access.OnScreenKeyboard) return 0;
+  // The check answers in one line: Qt's own messages (about the session's folders, say) are not
+  // part of the answer.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  if (!namedScreen) {
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+  } else if (const std::string problem = DisplayProblem(); !problem.empty()) {
     std::fprintf(stderr, "Quessel: %s\n", problem.c_str());
     return 1;
   }
   QGuiApplication app(argc, argv);
-  const QString problem = ScreenProblem(choice);
+  QString problem = namedScreen ? ScreenProblem(screen) : QString();
+  if (problem.isEmpty() && access.OnScreenKeyboard) problem = TKeyboardCheck::Problem(access.LayoutsInUse());
   if (problem.isEmpty()) return 0;
   std::fprintf(stderr, "Quessel: %s\n", qPrintable(problem));
   return 1;
@@ -76,8 +86,16 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(problem));
     return 1;
   }
-  if (access.OnScreenKeyboard && !TOnScreenKeyboard::SetLayouts(access.LayoutsInUse()))
-    std::fprintf(stderr, "Quessel: the on-screen keyboard's layouts could not be set; it shows its own\n");
+  if (access.OnScreenKeyboard) {
+    const QStringList layouts = access.LayoutsInUse();
+    // What the keyboard is made of is loaded once now: later it would only fail in the log.
+    if (const QString problem = TKeyboardCheck::Problem(layouts); !problem.isEmpty()) {
+      std::fprintf(stderr, "Quessel: %s\n", qPrintable(problem));
+      return 1;
+    }
+    if (!TOnScreenKeyboard::SetLayouts(layouts))
+      std::fprintf(stderr, "Quessel: the on-screen keyboard's layouts could not be set; it shows its own\n");
+  }
   // A clean start hands the machine over as an idle reset does; before the window, whose save
   // dialog reads the file dialog's history when it is made.
   if (switches.CleanStart()) THandOver::ClearTraces(TLockdown::DefaultDownloadsFolder());
@@ -171,7 +189,7 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
     return 1;
   }
   // The kiosk session's question: would these switches start? Nothing of the engine is needed.
-  if (switches.CheckSettings()) return CheckScreen(argc, argv, switches.Screen());
+  if (switches.CheckSettings()) return CheckWithApplication(argc, argv, switches.Screen(), access);
   TCefStartSettings settings = QuesselStartSettings(argc, argv);
   // Locked down, no DevTools server opens, whatever the command line asks for.
   if (lockdown.Enabled) settings.remoteDebuggingPort = 0;

@@ -1,7 +1,6 @@
 #include "TAccessOptions.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -13,21 +12,6 @@ namespace {
 
 const QString kKeyboard = TSwitchTable::Name(TSwitch::OnScreenKeyboard);
 const QString kLayouts = TSwitchTable::Name(TSwitch::KeyboardLayouts);
-
-// What the keyboard needs at run time, each with the Debian package that brings it. The input
-// method's QML pulls in modules its own package does not depend on.
-struct Part {
-  QLibraryInfo::LibraryPath root;
-  const char* path;
-  const char* package;
-};
-constexpr Part kKeyboardParts[] = {
-    {QLibraryInfo::PluginsPath, "platforminputcontexts/libqtvirtualkeyboardplugin.so", "qt6-virtualkeyboard-plugin"},
-    {QLibraryInfo::QmlImportsPath, "QtQuick/VirtualKeyboard/qmldir", "qml6-module-qtquick-virtualkeyboard"},
-    {QLibraryInfo::QmlImportsPath, "QtQuick/VirtualKeyboard/Layouts/qmldir", "qml6-module-qtquick-virtualkeyboard"},
-    {QLibraryInfo::QmlImportsPath, "QtQml/WorkerScript/qmldir", "qml6-module-qtqml-workerscript"},
-    {QLibraryInfo::QmlImportsPath, "Qt/labs/folderlistmodel/qmldir", "qml6-module-qt-labs-folderlistmodel"},
-};
 
 const char* kLayoutsPlugin = "QtQuick/VirtualKeyboard/Layouts/libqtvkblayoutsplugin.so";
 // Where the layouts plugin keeps one folder per layout among its resources.
@@ -75,16 +59,11 @@ QStringList TAccessOptions::InstalledLayouts() {
 }
 
 bool TAccessOptions::CheckKeyboard(QString& error) const {
-  if (!OnScreenKeyboard) return true;
-  for (const Part& part : kKeyboardParts) {
-    if (!QFileInfo::exists(QDir(QLibraryInfo::path(part.root)).filePath(QLatin1String(part.path)))) {
-      error = QStringLiteral("%1: the on-screen keyboard is not installed (install the Debian package %2)")
-                  .arg(kKeyboard, QLatin1String(part.package));
-      return false;
-    }
-  }
-  if (KeyboardLayouts.isEmpty()) return true;
+  if (!OnScreenKeyboard || KeyboardLayouts.isEmpty()) return true;
   const QStringList installed = InstalledLayouts();
+  // Without its layouts the keyboard is not installed: its load, once the application object
+  // exists, names what is missing.
+  if (installed.isEmpty()) return true;
   for (const QString& layout : KeyboardLayouts) {
     if (!installed.contains(layout)) {
       error = QStringLiteral("%1: the keyboard has no layout '%2' (it has: %3)")

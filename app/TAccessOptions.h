@@ -1,8 +1,8 @@
 // The switches for candidates who need an on-screen keyboard (--quessel-on-screen-keyboard,
 // --quessel-keyboard-layouts=…), read once by the entry routine before anything starts, with the
-// check that the keyboard can be shown at all: Qt Virtual Keyboard's input method plugin, its QML
-// modules and the layouts asked for. Relies on Qt Core only (the keyboard's own files are looked
-// for where this Qt keeps its plugins and QML modules).
+// check that the keyboard has the layouts asked for (whether it loads at all is TKeyboardCheck's,
+// once the application object exists). Relies on Qt Core only (the keyboard's layouts are looked
+// for where this Qt keeps its QML modules).
 #pragma once
 
 #include <QString>
@@ -17,8 +17,9 @@ class TAccessOptions {
   // Reads the switches among the program's arguments (argv[0] excluded); false with `error`
   // saying, in one line, what is wrong. Other arguments are left alone.
   static bool Parse(const QStringList& arguments, TAccessOptions& options, QString& error);
-  // With the keyboard asked for: whether this machine can show it with the layouts asked for;
-  // false with `error` naming the Debian package to install, or the unknown layout.
+  // With the keyboard asked for: whether the installed keyboard has the layouts asked for; false
+  // with `error` naming the unknown layout. A keyboard without layouts is not installed, which
+  // TKeyboardCheck says.
   bool CheckKeyboard(QString& error) const;
   // The layouts the installed keyboard has, sorted; empty when it is not installed.
   static QStringList InstalledLayouts();

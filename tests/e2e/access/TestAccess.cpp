@@ -3,11 +3,13 @@
 // for a text field, clicks on its keys type into the field, a number field and a text field
 // marked inputmode=numeric get the digits, a field low on the page stays in view above it, and
 // it goes when the focus leaves; an AT-SPI client on a private session bus finds the page's
-// heading and its button by name; and bad keyboard input (an unknown layout, the keyboard not
-// installed) ends the start with one line.
+// heading and its button by name; and bad keyboard input (an unknown layout, the keyboard or a
+// module its QML imports not installed) ends the start with one line naming what to install.
 #include <array>
+#include <utility>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcess>
@@ -154,6 +156,53 @@ class TestAccess : public PortalRunTest {
     if (layout.isEmpty()) return {};
     const QStringList xy = QUrlQuery(layout.last().query).queryItemValue(name).split(u',');
     return FDisplay.geometry(mainWindow()).topLeft() + QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+  }
+
+  // The environment of a login session, whose runtime folder a run as root otherwise lacks (Qt
+  // then says so on every start, beside the start's own line).
+  static QProcessEnvironment sessionEnvironment(const QString& folder) {
+    const QString runtime = folder + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return environment;
+  }
+
+  // Starts quessel with `arguments` inside `launcher` and expects it to end at once with exit
+  // code 1 and the one line `message` (its start), without a window and without a process left.
+  // Switches are read before the engine starts, so a bad one leaves no cache either; what the
+  // keyboard loads needs the application object, which comes after the engine's start.
+  void expectStartEnds(const QStringList& launcher, const QStringList& arguments, const QString& message,
+                       bool beforeEngine) {
+    FRun = std::make_unique<QuesselRun>(QStringLiteral("access-bad"));
+    FRun->mapHostsTo(FPortal.port());
+    FRun->setDevToolsPortMayBeTaken(true);
+    FRun->setEnvironment(sessionEnvironment(FRun->folder()));
+    if (!launcher.isEmpty()) FRun->setLauncher(launcher, E2e::isRoot());
+    FRun->addArguments(arguments);
+    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
+    QVERIFY2(FRun->waitForExit(15000), qPrintable(FRun->output()));
+    QCOMPARE(FRun->exitCode(), 1);
+    const QStringList lines = FRun->output().trimmed().split(u'\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(message), qPrintable(lines.first()));
+    QVERIFY(windowsOf(*FRun).isEmpty());
+    QVERIFY(FRun->processes().isEmpty());
+    if (beforeEngine) QVERIFY(!QFileInfo::exists(FRun->folder() + QStringLiteral("/cache")));
+  }
+
+  // The kiosk session's check of `arguments` inside `launcher`, without a display: its exit code
+  // and what it wrote.
+  static std::pair<int, QString> checkSettings(const QStringList& launcher, const QStringList& arguments) {
+    QProcess check;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    check.setProcessEnvironment(environment);
+    const QStringList command = launcher + QStringList{E2e::programPath(), QStringLiteral("--quessel-check-settings")} + arguments;
+    check.start(command.first(), command.mid(1));
+    if (!check.waitForFinished(15000)) return {-1, QStringLiteral("the check did not end")};
+    return {check.exitCode(), QString::fromLocal8Bit(check.readAllStandardOutput() + check.readAllStandardError()).trimmed()};
   }
 
   void startWithKeyboard(const QString& name, bool locked, const QProcessEnvironment& environment = {}) {
@@ -386,30 +435,80 @@ class TestAccess : public PortalRunTest {
     if (!hidden.isEmpty())
       launcher = QStringList{QStringLiteral("bwrap"), QStringLiteral("--dev-bind"), QStringLiteral("/"), QStringLiteral("/"),
                              QStringLiteral("--tmpfs"), hidden, QStringLiteral("--")};
-    FRun = std::make_unique<QuesselRun>(QStringLiteral("access-bad"));
-    FRun->mapHostsTo(FPortal.port());
-    FRun->setDevToolsPortMayBeTaken(true);
-    if (!launcher.isEmpty()) FRun->setLauncher(launcher, E2e::isRoot());
-    FRun->addArguments(arguments);
-    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
-    QVERIFY2(FRun->waitForExit(15000), qPrintable(FRun->output()));
-    QCOMPARE(FRun->exitCode(), 1);
-    const QStringList lines = FRun->output().trimmed().split(u'\n');
-    QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().startsWith(message), qPrintable(lines.first()));
-    QVERIFY(windowsOf(*FRun).isEmpty());
-    QVERIFY(!QFileInfo::exists(FRun->folder() + QStringLiteral("/cache")));
+    expectStartEnds(launcher, arguments, message, hidden.isEmpty());
+    if (QTest::currentTestFailed()) return;
+    const QString line = FRun->output().trimmed();
 
     // The kiosk session's check gives the same line without a display.
-    QProcess check;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    check.setProcessEnvironment(environment);
-    const QStringList command = launcher + QStringList{E2e::programPath(), QStringLiteral("--quessel-check-settings")} + arguments;
-    check.start(command.first(), command.mid(1));
-    QVERIFY(check.waitForFinished(15000));
-    QCOMPARE(check.exitCode(), 1);
-    QCOMPARE(QString::fromLocal8Bit(check.readAllStandardError()).trimmed(), lines.first());
+    const auto [exitCode, output] = checkSettings(launcher, arguments);
+    QCOMPARE(exitCode, 1);
+    QCOMPARE(output, line);
+  }
+
+  // What the keyboard is made of, hidden from a run by empty folders over it or an empty file
+  // in a library's place (in a mount namespace of the run's, which takes root): the kiosk
+  // session's check, without a display, and a start end with one line naming every Debian
+  // package missing, the modules its QML imports as much as its own; with everything there the
+  // check passes.
+  void missingKeyboardPartsAreNamed_data() {
+    QTest::addColumn<QStringList>("hidden");  // folders made empty, files emptied
+    QTest::addColumn<QStringList>("arguments");  // besides --quessel-on-screen-keyboard
+    QTest::addColumn<QString>("packages");       // empty: nothing missing
+    const QString qml = QLibraryInfo::path(QLibraryInfo::QmlImportsPath) + u'/';
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforminputcontexts");
+    QTest::newRow("everything there") << QStringList() << QStringList() << "";
+    QTest::newRow("everything there, layouts") << QStringList() << QStringList{"--quessel-keyboard-layouts=de_DE,en_GB"} << "";
+    QTest::newRow("QtQuick.Layouts") << QStringList{qml + "QtQuick/Layouts"} << QStringList() << "qml6-module-qtquick-layouts";
+    QTest::newRow("QtQuick.Window") << QStringList{qml + "QtQuick/Window"} << QStringList() << "qml6-module-qtquick-window";
+    QTest::newRow("QtQuick.Window and QtQuick.Layouts")
+        << QStringList{qml + "QtQuick/Window", qml + "QtQuick/Layouts"} << QStringList()
+        << "qml6-module-qtquick-layouts qml6-module-qtquick-window";
+    QTest::newRow("QtQuick.Layouts' plugin does not load") << QStringList{qml + "QtQuick/Layouts/libqquicklayoutsplugin.so"}
+                                                           << QStringList() << "qml6-module-qtquick-layouts";
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.8's QtQml resolves it without its folder.
+    QTest::newRow("QtQml.WorkerScript") << QStringList{qml + "QtQml/WorkerScript"} << QStringList() << "qml6-module-qtqml-workerscript";
+#endif
+    QTest::newRow("Qt.labs.folderlistmodel")
+        << QStringList{qml + "Qt/labs/folderlistmodel"} << QStringList() << "qml6-module-qt-labs-folderlistmodel";
+    QTest::newRow("the keyboard's styles") << QStringList{qml + "QtQuick/VirtualKeyboard/Styles"} << QStringList()
+                                           << "qml6-module-qtquick-virtualkeyboard";
+    QTest::newRow("the keyboard's layouts, layouts asked for")
+        << QStringList{qml + "QtQuick/VirtualKeyboard/Layouts"} << QStringList{"--quessel-keyboard-layouts=en_GB"}
+        << "qml6-module-qtquick-virtualkeyboard";
+    QTest::newRow("the input method plugin and QtQuick.Window") << QStringList{plugins, qml + "QtQuick/Window"} << QStringList()
+                                                                << "qml6-module-qtquick-window qt6-virtualkeyboard-plugin";
+  }
+  void missingKeyboardPartsAreNamed() {
+    QFETCH(QStringList, hidden);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, packages);
+    if (!E2e::isRoot()) QSKIP("hiding installed files takes root (a mount namespace of the run's)");
+    QStringList launcher{QStringLiteral("bwrap"), QStringLiteral("--dev-bind"), QStringLiteral("/"), QStringLiteral("/")};
+    for (const QString& path : hidden) {
+      QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+      if (QFileInfo(path).isDir())
+        launcher << QStringLiteral("--tmpfs") << path;
+      else
+        launcher << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << path;
+    }
+    launcher << QStringLiteral("--");
+    arguments.prepend(QStringLiteral("--quessel-on-screen-keyboard"));
+
+    const auto [exitCode, output] = checkSettings(launcher, arguments);
+    if (packages.isEmpty()) {
+      QCOMPARE(output, QString());
+      QCOMPARE(exitCode, 0);
+      return;
+    }
+    const QString line = QStringLiteral("Quessel: --quessel-on-screen-keyboard: the on-screen keyboard is not installed "
+                                        "(install the Debian %1 %2)")
+                             .arg(packages.contains(u' ') ? QStringLiteral("packages") : QStringLiteral("package"), packages);
+    QCOMPARE(output, line);
+    QCOMPARE(exitCode, 1);
+    expectStartEnds(launcher, arguments, line, false);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(FRun->output().trimmed(), line);
   }
 
  private:
