@@ -25,10 +25,14 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 # --sources RELEASE prints the apt sources the roots are made from (scripts/package.sh uses it);
-# --mark RELEASE what a current root of that release is marked with.
-only_sources=false only_mark=false
-if [[ ${1:-} == --sources || ${1:-} == --mark ]]; then
-  [[ $1 == --sources ]] && only_sources=true || only_mark=true
+# --mark RELEASE what a current root of that release is marked with, --path RELEASE where it is.
+only_sources=false only_mark=false only_path=false
+case ${1:-} in
+  --sources) only_sources=true ;;
+  --mark) only_mark=true ;;
+  --path) only_path=true ;;
+esac
+if $only_sources || $only_mark || $only_path; then
   shift
   set -- "${1:-}" true
 fi
@@ -49,7 +53,6 @@ host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [[ -n $host_codename ]] || quessel_die "cannot tell this machine's Debian release from /etc/os-release"
 
 roots=${QUESSEL_ROOTS_DIR:-/var/cache/quessel/roots}
-root=$roots/debian-$release
 
 quessel_need_tools() {
   local missing=() tool
@@ -100,11 +103,16 @@ quessel_packages() {
   sed -e 's/#.*//' -e 's/[[:space:]]//g' "$QUESSEL_ROOT/scripts/packages.txt" | grep -v '^$' | sort -u
 }
 # What a root is made of: its suites and the list's packages. A root whose mark differs is made again.
+lists_hash=$(quessel_packages | sha256sum | cut -c1-16)
 root_mark() {
-  printf '%s\n' "$codename${backports:+ $backports}" "lists $(quessel_packages | sha256sum | cut -c1-16)"
+  printf '%s\n' "$codename${backports:+ $backports}" "lists $lists_hash"
 }
-if $only_mark; then
-  root_mark
+# A root per release and list: a run with another list (another checkout, a later commit) gets a
+# root of its own and never pulls one from under a run that uses it.
+root_of() { echo "$roots/debian-$1-$lists_hash"; }
+root=$(root_of "$release")
+if $only_mark || $only_path; then
+  if $only_mark; then root_mark; else echo "$root"; fi
   exit 0
 fi
 if [[ ${QUESSEL_IN_RELEASE:-} == "$release" ]]; then
@@ -131,7 +139,6 @@ make_root() {
     quessel_die "could not make the Debian $release root (log: $roots/debian-$release.log)"
   fi
   root_mark >"$partial/.quessel-root"
-  rm -rf "$root"
   mv "$partial" "$root"
   trap - EXIT
 }
@@ -140,7 +147,8 @@ make_root() {
 # when missing) plus the backports suite, a pin of the source package qt6-webengine to it, and
 # the upgrade that pin brings. Any failure removes the copy and says in one line why.
 make_backports_root() {
-  local base=$roots/debian-13 partial=$root.partial log=$roots/debian-$release.log
+  local base partial=$root.partial log=$roots/debian-$release.log
+  base=$(root_of 13)
   QUESSEL_ROOT_OVERLAY= "$QUESSEL_ROOT/scripts/in-release.sh" 13 true ||
     quessel_die "could not make the Debian 13 root the backports root starts from"
   local sources
@@ -165,19 +173,38 @@ EOT
     quessel_die "$backports carries no Qt WebEngine (qt6-webengine-dev; log: $log)"
   "${in_partial[@]}" apt-get -y full-upgrade >>"$log" 2>&1 ||
     quessel_die "could not install $backports' Qt WebEngine in the copy of the Debian 13 root (log: $log)"
+  # What the older engine alone needed goes, as on a kiosk that follows the upgrade with autoremove.
+  "${in_partial[@]}" apt-get -y autoremove --purge >>"$log" 2>&1 ||
+    quessel_die "could not remove what the Debian 13 engine alone needed (log: $log)"
   "${in_partial[@]}" apt-get clean >>"$log" 2>&1 || true
   root_mark >"$partial/.quessel-root"
-  rm -rf "$root"
   mv "$partial" "$root"
   trap - EXIT
 }
 
 quessel_need_tools mmdebstrap:mmdebstrap bwrap:bubblewrap
+# One maker at a time per release; a run that uses a root holds its lock shared until it ends,
+# so roots of other lists are removed only when nothing uses them.
+mkdir -p "$roots"
+exec {make_lock}>"$roots/debian-$release.make-lock"
+flock "$make_lock"
 if [[ ! -f $root/.quessel-root ]] || ! cmp -s <(root_mark) "$root/.quessel-root"; then
-  [[ -f $root/.quessel-root ]] &&
-    quessel_say "scripts/packages.txt changed since the Debian $release root was made: making it again"
+  rm -rf "$root"
   if [[ -n $backports ]]; then make_backports_root; else make_root; fi
 fi
+exec {use_lock}>"$root.lock"
+flock -s "$use_lock"
+for other in "$roots/debian-$release"-????????????????; do
+  [[ -d $other && $other != "$root" ]] || continue
+  (
+    exec {other_lock}>"$other.lock"
+    if flock -xn "$other_lock"; then
+      quessel_say "Removing $other, a root of another list that nothing uses"
+      rm -rf "$other" "$other.lock"
+    fi
+  )
+done
+exec {make_lock}>&-
 
 # The machine's own CA certificates (a local proxy's among them, which npm needs) join the root's.
 if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then

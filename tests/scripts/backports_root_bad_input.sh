@@ -14,9 +14,12 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/stubs" "$work/roots/debian-13/etc/apt/sources.list.d" "$work/roots/debian-13/etc/apt/preferences.d"
+export QUESSEL_ROOTS_DIR=$work/roots
+base=$("$root/scripts/in-release.sh" --path 13)
+backports_root=$("$root/scripts/in-release.sh" --path 13-backports)
+mkdir -p "$work/stubs" "$base/etc/apt/sources.list.d" "$base/etc/apt/preferences.d"
 # A current Debian 13 root, as far as its mark goes.
-"$root/scripts/in-release.sh" --mark 13 >"$work/roots/debian-13/.quessel-root"
+"$root/scripts/in-release.sh" --mark 13 >"$base/.quessel-root"
 host_codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 cat >"$work/stubs/bwrap" <<'STUB'
 #!/usr/bin/env bash
@@ -48,7 +51,7 @@ rows=(
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r name standin words <<<"$row"
-  output=$(env PATH="$work/stubs:$PATH" APT_STANDIN="$standin" QUESSEL_ROOTS_DIR="$work/roots" \
+  output=$(env PATH="$work/stubs:$PATH" APT_STANDIN="$standin" \
     "$root/scripts/in-release.sh" 13-backports true 2>&1)
   status=$?
   problems=()
@@ -57,9 +60,8 @@ for row in "${rows[@]}"; do
   errors=$(grep -c '^error: ' <<<"$output")
   ((errors == 1)) || problems+=("$errors error lines")
   grep -q "^error: .*$words" <<<"$output" || problems+=("no line saying '$words'")
-  [[ -e $work/roots/debian-13-backports || -e $work/roots/debian-13-backports.partial ]] &&
-    problems+=("a root was left behind")
-  [[ -f $work/roots/debian-13/.quessel-root ]] || problems+=("the Debian 13 root was touched")
+  [[ -e $backports_root || -e $backports_root.partial ]] && problems+=("a root was left behind")
+  [[ -f $base/.quessel-root ]] || problems+=("the Debian 13 root was touched")
   if ((${#problems[@]})); then
     echo "FAIL: $name: ${problems[*]}"$'\n'"$output"
     failures=$((failures + 1))

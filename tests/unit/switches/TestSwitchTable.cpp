@@ -215,14 +215,14 @@ class TestSwitchTable : public QObject {
     }
   }
   // The settings file and the script know the same settings; those the table lacks pass no
-  // Quessel switch.
+  // Quessel switch (proof decides whether the key's switch is passed at all).
   void sessionSettings() {
     const QSet<QString> script = ScriptSettings();
     QCOMPARE(ConfigNames(), script);
     QSet<QString> withoutSwitch = script;
     for (const TSwitchEntry& entry : TSwitchTable::Entries())
       if (entry.setting) withoutSwitch.remove(QString::fromLatin1(entry.setting));
-    QCOMPARE(withoutSwitch, (QSet<QString>{"host-resolver-rules", "screen-reader"}));
+    QCOMPARE(withoutSwitch, (QSet<QString>{"host-resolver-rules", "screen-reader", "proof"}));
   }
 
   // A switch's name in quotes anywhere but the table would be a parser's name the table may lack.
