@@ -249,6 +249,8 @@ class TMainForm : public QMainWindow {
   TRendererRecovery::TStep FRecoveryStep = TRendererRecovery::TStep::Reload;
   QTimer* FRecoveryTimer = nullptr;
   QElapsedTimer FRecoveryClock;
+  // When a page that closed itself while loading was last loaded again.
+  QElapsedTimer FSelfCloseReload;
   TIdleReset* FIdleReset = nullptr;
   TIdleOverlay* FIdleOverlay = nullptr;
   TNetworkRetry* FNetworkRetry = nullptr;

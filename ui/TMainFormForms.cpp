@@ -10,6 +10,11 @@
 #include "TMainForm.h"
 #include "components/TChromium.h"
 
+namespace {
+// A page that closes itself while loading is loaded again at most this often.
+constexpr qint64 kSelfCloseReloadMs = 5000;
+}  // namespace
+
 bool TMainForm::ShowsFormAnswer(CefRefPtr<CefBrowser> browser) {
   CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
   CefRefPtr<CefNavigationEntry> entry = host ? host->GetVisibleNavigationEntry() : nullptr;
@@ -50,6 +55,16 @@ void TMainForm::crmClose(QObject*, CefRefPtr<CefBrowser> browser, bool& Result) 
   if (LockedDown()) {
     std::fprintf(stderr, "Quessel: the page asked to close the window; it stays open\n");
     std::fflush(stderr);
+    // A page that closes itself while it loads is left without a document by the engine (no
+    // script runs there again): it is loaded once more rather than shown dead, but not again
+    // and again for a page that always does so.
+    if (FLoading && (!FSelfCloseReload.isValid() || FSelfCloseReload.hasExpired(kSelfCloseReloadMs))) {
+      FSelfCloseReload.start();
+      const CefString url = browser->GetMainFrame() ? browser->GetMainFrame()->GetURL() : CefString();
+      QTimer::singleShot(0, this, [browser, url] {
+        if (auto frame = browser->GetMainFrame(); frame && !url.empty()) frame->LoadURL(url);
+      });
+    }
     return;
   }
   // As the close button would: the window goes, and the program ends normally with it.

@@ -44,6 +44,12 @@ constexpr int kQuietMs = 2500;
 const QString kOther = QStringLiteral("elsewhere.example");
 
 const QByteArray kLoginPage = "<!DOCTYPE html><title>Login</title><p>Sign in, please.";
+const QString kLoginPath = QStringLiteral("/tulma/barex/Login.aspx");
+// Closes its window while it is parsed, the first time this tab shows it.
+const QByteArray kClosingLoginPage =
+    "<!DOCTYPE html><title>Closed once</title><script>"
+    "if (!sessionStorage.getItem('closed')) { sessionStorage.setItem('closed', '1'); window.close(); }"
+    "</script><p>Sign in, please.";
 const QByteArray kAwayPage = "<!DOCTYPE html><title>Away</title><p>Somewhere else.";
 const QByteArray kWaysPage =
     "<!DOCTYPE html><title>Ways</title><style>body { margin: 0; height: 100vh }</style>"
@@ -238,7 +244,7 @@ class TestLockdown : public QObject {
     QVERIFY2(E2e::displayProblem().isEmpty(), qPrintable(E2e::displayProblem()));
     QVERIFY2(FServer.listen(FPort), qPrintable(FServer.errorString()));
     QVERIFY(FFiles.isValid());
-    FServer.route(QStringLiteral("/tulma/barex/Login.aspx"), FixtureRoute::html(kLoginPage));
+    FServer.route(kLoginPath, FixtureRoute::html(kLoginPage));
     FServer.route(QStringLiteral("/away.html"), FixtureRoute::html(kAwayPage));
     FServer.route(QStringLiteral("/ways.html"), FixtureRoute::html(kWaysPage));
     FServer.route(QStringLiteral("/refresh.html"), FixtureRoute::html(kRefreshPage));
@@ -372,12 +378,16 @@ class TestLockdown : public QObject {
                           "camera", "geolocation", "microphone (listed)",
                           "frame link", "frame form post", "tel: in a frame", "mailto: in a frame",
                           "mailto: in the main frame", "window.open('') then elsewhere",
-                          "window.close()", "Reload in the menu on a form's answer",
+                          "window.close()", "window.close() while it loads",
+                          "Reload in the menu on a form's answer",
                           "Back onto a form's answer"};
     // All open rows first: the window is made again only once.
     for (bool locked : {false, true})
-      for (const char* way : ways)
+      for (const char* way : ways) {
+        // Open, a page that closes itself simply closes the window, as the row before shows.
+        if (!locked && QByteArray(way) == "window.close() while it loads") continue;
         QTest::addRow("%s, %s", way, locked ? "locked" : "open") << QString::fromLatin1(way) << locked;
+      }
   }
 
   void waysOut() {
@@ -633,6 +643,8 @@ class TestLockdown : public QObject {
       // while the window's history holds that page alone.
       FForm.reset();
       Use(locked);
+      // The page has its document: the close comes from a page that is shown.
+      QVERIFY(RunUntil([&] { return RunScript(MainView(), QStringLiteral("document.readyState")).toString() == u"complete"; }, kTimeoutMs));
       RunScript(MainView(), QStringLiteral("window.close(); true"));
       if (!locked) {
         // As the close button: the window goes.
@@ -647,6 +659,23 @@ class TestLockdown : public QObject {
         QVERIFY(MainUrl().endsWith(u"/tulma/barex/Login.aspx"));
         QCOMPARE(RunScript(MainView(), QStringLiteral("document.title")).toString(), QStringLiteral("Login"));
       }
+    } else if (way == u"window.close() while it loads") {
+      // A first page that closes itself as it is parsed (once: the tab remembers it).
+      FServer.route(kLoginPath, FixtureRoute::html(kClosingLoginPage));
+      const int before = Requests(kLoginPath);
+      FForm.reset();
+      Use(locked);
+      {
+        // Loaded again once, and a page then, whose scripts run.
+        QVERIFY2(RunUntil([&] { return RunScript(MainView(), QStringLiteral("document.title")).toString() == u"Closed once"; }, kTimeoutMs),
+                 qPrintable(QStringLiteral("%1 requests for the page").arg(Requests(kLoginPath) - before)));
+        // Once more where the engine had dropped the document; once where the close came as
+        // the page had already loaded, which leaves it as it is. Never a loop.
+        const int requests = Requests(kLoginPath) - before;
+        QVERIFY2(requests == 1 || requests == 2, qPrintable(QString::number(requests)));
+      }
+      FServer.route(kLoginPath, FixtureRoute::html(kLoginPage));
+      FForm.reset();
     } else if (way.startsWith(u"Reload") || way.startsWith(u"Back")) {
       // Not a way out but a fault of the engine's, mended both ways: a form is never sent
       // again unasked.
