@@ -15,9 +15,11 @@
 #include <QSet>
 #include <QUrl>
 
+#include "TSwitchTable.h"
+
 namespace {
 
-const QString kSwitch = QStringLiteral("--quessel-on-screen-keyboard");
+const QString kSwitch = TSwitchTable::Name(TSwitch::OnScreenKeyboard);
 const QString kPluginPackage = QStringLiteral("qt6-virtualkeyboard-plugin");
 const QString kOwnModule = QStringLiteral("QtQuick.VirtualKeyboard");
 const QString kOwnPackage = QStringLiteral("qml6-module-qtquick-virtualkeyboard");
