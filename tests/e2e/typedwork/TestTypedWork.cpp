@@ -94,12 +94,18 @@ class TestTypedWork : public QObject {
              RunScript(view, QStringLiteral("document.readyState"), 1000).toString() == u"complete";
     }, kTimeoutMs);
   }
-  // Typed as the candidate types, into the field the script focuses.
+  // Typed as the candidate types, into the field the script focuses. Qt 6.8's engine drops keys
+  // that come before a new page's first frame: keys that did not arrive are typed again, as a
+  // user would.
   void Type(QWebEngineView* view, const QString& focus, const QString& text) {
-    RunScript(view, focus + QStringLiteral(".focus(); true"));
-    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
-    QTest::keyClicks(input, text);
-    RunFor(100);
+    const QString value = QStringLiteral("(e => e.isContentEditable ? e.textContent : e.value)(%1)").arg(focus);
+    const QString before = RunScript(view, value).toString();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      RunScript(view, focus + QStringLiteral(".focus(); true"));
+      QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+      QTest::keyClicks(input, text);
+      if (RunUntil([&] { return RunScript(view, value, 1000).toString() != before; }, 1000)) return;
+    }
   }
 
   void Use(bool locked) {
