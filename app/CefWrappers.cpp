@@ -78,3 +78,9 @@ CefRefPtr<CefV8Value> CefV8ValueCreateFunction(const CefString& name,
                                                CefRefPtr<CefV8Handler> handler) {
   return CreateValue(CefApi().cef_v8value_create_function, &name, handler.get());
 }
+
+CefRefPtr<CefV8Context> CefV8ContextGetCurrentContext() {
+  auto fn = CefApi().cef_v8context_get_current_context;
+  if (!fn) return nullptr;
+  return CefRefPtr<CefV8Context>::Adopt(fn());
+}

@@ -27,3 +27,6 @@ CefRefPtr<CefV8Value> CefV8ValueCreateString(const CefString& value);
 CefRefPtr<CefV8Value> CefV8ValueCreateObject(CefRefPtr<CefBaseRefCounted> userData);
 CefRefPtr<CefV8Value> CefV8ValueCreateFunction(const CefString& name,
                                                CefRefPtr<CefV8Handler> handler);
+
+// The script context of the native call that runs now; none outside one.
+CefRefPtr<CefV8Context> CefV8ContextGetCurrentContext();

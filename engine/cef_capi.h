@@ -57,6 +57,9 @@ CefV8Value* cef_v8value_create_object(CefBaseRefCounted* user_data);
 // A function whose calls reach handler->Execute under the given name.
 CefV8Value* cef_v8value_create_function(const cef_string_t* name, CefV8Handler* handler);
 
+// The context of the script whose native call runs now; null outside one.
+CefV8Context* cef_v8context_get_current_context();
+
 }  // extern "C"
 
 #define CEF_V8_ENTRY_POINTS(X)   \
@@ -82,4 +85,5 @@ CefV8Value* cef_v8value_create_function(const cef_string_t* name, CefV8Handler* 
   X(cef_parse_url)                           \
   X(cef_create_url)                          \
   X(cef_version_text)                        \
+  X(cef_v8context_get_current_context)       \
   CEF_V8_ENTRY_POINTS(X)

@@ -4,12 +4,17 @@
 
 #include "cef_base.h"
 
+class CefBrowser;
 class CefV8Handler;
 class CefV8Value;
 using CefV8ValueList = std::vector<CefRefPtr<CefV8Value>>;
 
-// A script context of a frame (opaque to the program).
-class CefV8Context : public virtual CefBaseRefCounted {};
+// A script context of a frame.
+class CefV8Context : public virtual CefBaseRefCounted {
+ public:
+  // The browser whose page the context belongs to; null when it has none.
+  virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
+};
 class CefV8Exception : public virtual CefBaseRefCounted {};
 class CefV8StackTrace : public virtual CefBaseRefCounted {};
 

@@ -5,11 +5,12 @@
 
 class TCustomRenderProcessHandler : public TCefRenderProcessHandlerOwn {
  public:
-  // Registers the `app` extension and the readdressing of scripts' requests to "home" once the
-  // page engine is ready.
+  // Registers the `app` extension, the readdressing of scripts' requests to "home" and the
+  // watching of form fields once the page engine is ready.
   void OnWebKitInitialized() override;
 
-  // Process messages from the browser ("visitdom") are not acted on.
+  // Typed fields handed back ("restorefields") go into the page; other messages from the
+  // browser ("visitdom") are not acted on.
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override;
 };

@@ -12,6 +12,7 @@
 
 #include "TRendererRecovery.h"
 #include "cef_client.h"
+#include "kiosk/TFormKeeper.h"
 #include "kiosk/TZoomInputFilter.h"
 
 class QActionGroup;
@@ -267,6 +268,11 @@ class TMainForm : public QMainWindow {
   // Locked down: the downloads folder's limit.
   TDownloadGuard* FDownloadGuard = nullptr;
   TKeyboardRoom* FKeyboardRoom = nullptr;
+  // What was typed into each browser's page, for a page whose renderer dies.
+  TFormKeeper FFormKeeper;
+  // A pop-up's page comes back as the window's does; when it cannot, the pop-up closes.
+  std::map<int, TRendererRecovery> FPopupRecovery;
+  void PopupRendererEnded(CefRefPtr<CefBrowser> browser, const char* how);
 };
 
 // The application's main window while it exists, else none.

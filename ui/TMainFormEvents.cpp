@@ -48,6 +48,7 @@ const char* TerminationText(cef_termination_status_t status) {
 
 void TMainForm::crmLoadStart(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
   if (IsMainBrowserFrame(browser, frame)) FLoading = true;
+  if (browser && (!frame || frame->IsMain())) FFormKeeper.LoadStarted(browser->GetIdentifier());
 }
 
 void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -62,6 +63,20 @@ void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
     }
   }
   FNetworkRetry->LoadEnded(browser, frame, httpStatusCode);
+  // A page that came back after its renderer died gets what was typed into it.
+  if (browser && (!frame || frame->IsMain())) {
+    const CefRefPtr<CefFrame> main = frame ? frame : browser->GetMainFrame();
+    const QString url = main ? QString::fromStdU16String(main->GetURL()) : QString();
+    if (const auto state = FFormKeeper.LoadEnded(browser->GetIdentifier(), url, httpStatusCode != 0)) {
+      CefRefPtr<CefProcessMessage> message = CefProcessMessageCreate(u"restorefields");
+      CefRefPtr<CefListValue> arguments = message ? message->GetArgumentList() : nullptr;
+      if (arguments) {
+        arguments->SetString(0, state->Url.toStdU16String());
+        arguments->SetString(1, state->Fields.toStdU16String());
+        browser->SendProcessMessage(PID_RENDERER, message);
+      }
+    }
+  }
 }
 
 // A page of the window or of a pop-up that could not be reached: Quessel's own page in its
@@ -135,19 +150,17 @@ void TMainForm::crmDownloadUpdated(QObject*, CefRefPtr<CefBrowser>,
 void TMainForm::crmCertificateError(QObject*, cef_errorcode_t, const CefString&,
                                     CefRefPtr<CefAllowCertificateErrorCallback>, bool&) {}
 
-// A pop-up whose page is gone closes; the window's own page comes back without a word, or the
-// login page does when the ends keep coming.
+// The window's own page comes back without a word, or the login page does when the ends keep
+// coming; a pop-up's page comes back too, and the pop-up closes where the window would load the
+// login page. What was typed into the page is put back once it has loaded again.
 void TMainForm::crmRenderProcessTerminated(QObject*, CefRefPtr<CefBrowser> browser,
                                            cef_termination_status_t status) {
   if (!browser) return;
   if (!IsMainBrowserFrame(browser, nullptr)) {
-    if (!browser->IsPopup()) return;
-    std::fprintf(stderr, "Quessel: a pop-up window's render process ended (%s); closing it\n",
-                 TerminationText(status));
-    std::fflush(stderr);
-    if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) host->CloseBrowser(true);
+    if (browser->IsPopup()) PopupRendererEnded(browser, TerminationText(status));
     return;
   }
+  FFormKeeper.RenderProcessEnded(browser->GetIdentifier());
   const TRendererRecovery::TPlan plan = FRecovery.Ended(FRecoveryClock.elapsed());
   FRecoveryStep = plan.Step;
   // A reload would send the form that brought the page a second time. The entry on screen
@@ -169,6 +182,23 @@ void TMainForm::crmRenderProcessTerminated(QObject*, CefRefPtr<CefBrowser> brows
   }
   std::fflush(stderr);
   FRecoveryTimer->start(int(plan.DelayMs));
+}
+
+void TMainForm::PopupRendererEnded(CefRefPtr<CefBrowser> browser, const char* how) {
+  const int id = browser->GetIdentifier();
+  const TRendererRecovery::TPlan plan = FPopupRecovery[id].Ended(FRecoveryClock.elapsed());
+  if (plan.Step == TRendererRecovery::TStep::Reload && !ShowsFormAnswer(browser)) {
+    FFormKeeper.RenderProcessEnded(id);
+    std::fprintf(stderr, "Quessel: a pop-up window's render process ended (%s); reloading it\n", how);
+    std::fflush(stderr);
+    browser->Reload();
+    return;
+  }
+  std::fprintf(stderr, "Quessel: a pop-up window's render process ended (%s); closing it\n", how);
+  std::fflush(stderr);
+  FFormKeeper.Forget(id);
+  FPopupRecovery.erase(id);
+  if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) host->CloseBrowser(true);
 }
 
 void TMainForm::RecoverPage() {
@@ -270,8 +300,19 @@ void TMainForm::crmContextMenuCommand(QObject*, CefRefPtr<CefBrowser> browser, C
   Result = true;
 }
 
-void TMainForm::crmProcessMessageReceived(QObject*, CefRefPtr<CefBrowser>, CefProcessId,
+void TMainForm::crmProcessMessageReceived(QObject*, CefRefPtr<CefBrowser> browser, CefProcessId,
                                           CefRefPtr<CefProcessMessage> message, bool& Result) {
+  if (message->GetName() == u"formfields") {
+    // The state of a page's fields: kept here, in memory only.
+    CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+    if (browser && arguments && arguments->GetSize() >= 2) {
+      const QString fields = QString::fromStdU16String(arguments->GetString(1));
+      if (fields.size() <= TFormKeeper::kMaxFieldsChars)
+        FFormKeeper.Keep(browser->GetIdentifier(), QString::fromStdU16String(arguments->GetString(0)), fields);
+    }
+    Result = true;
+    return;
+  }
   if (message->GetName() != u"mouseover") {
     Result = false;
     return;

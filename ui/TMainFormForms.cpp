@@ -50,7 +50,13 @@ void TMainForm::ReloadAsking(CefRefPtr<CefBrowser> browser) {
 
 void TMainForm::crmClose(QObject*, CefRefPtr<CefBrowser> browser, bool& Result) {
   // A pop-up's page may close its own window.
-  if (!IsMainBrowserFrame(browser, nullptr)) return;
+  if (!IsMainBrowserFrame(browser, nullptr)) {
+    if (browser) {
+      FFormKeeper.Forget(browser->GetIdentifier());
+      FPopupRecovery.erase(browser->GetIdentifier());
+    }
+    return;
+  }
   Result = true;
   if (LockedDown()) {
     std::fprintf(stderr, "Quessel: the page asked to close the window; it stays open\n");

@@ -57,6 +57,9 @@ void TMainForm::ResetSession() {
   actDevTool->setChecked(false);
   FRecoveryTimer->stop();
   FRecovery = TRendererRecovery();
+  FPopupRecovery.clear();
+  // Nothing the candidate typed may come back for the next one.
+  FFormKeeper.Clear();
   StatusBar->clearMessage();
   edAddress->setText(QStringLiteral("http://" QUESSEL_SEARCH_HOST));
   FLoading = false;

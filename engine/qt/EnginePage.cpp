@@ -210,9 +210,12 @@ void EnginePage::OnRenderProcessTerminated(RenderProcessTerminationStatus status
 
 bool EnginePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                                   const QString& defaultValue, QString* result) {
-  if (FBrowser.Owner().Bridge().HandlePrompt(this, securityOrigin.toString(), msg, defaultValue,
-                                                  result))
-    return result && !result->isNull();
+  EngineScriptBridge& bridge = FBrowser.Owner().Bridge();
+  // Native handlers ask which browser's page calls them.
+  const CefRefPtr<CefBrowser> before = bridge.SetCaller(FBrowser.AsBrowser());
+  const bool bridged = bridge.HandlePrompt(this, securityOrigin.toString(), msg, defaultValue, result);
+  bridge.SetCaller(before);
+  if (bridged) return result && !result->isNull();
   return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
 }
 

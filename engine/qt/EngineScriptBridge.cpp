@@ -63,9 +63,15 @@ void EngineScriptBridge::AttachToPage(QWebEnginePage* page) {
   if (!FExtensions.empty()) Replace(page->scripts(), Script());
 }
 
+CefRefPtr<CefBrowser> EngineScriptBridge::SetCaller(CefRefPtr<CefBrowser> browser) {
+  std::swap(FCaller, browser);
+  return browser;
+}
+
 void EngineScriptBridge::ForgetPage(const void* page) { FDocuments.Drop(page); }
 
 void EngineScriptBridge::Reset() {
+  FCaller = nullptr;
   FProfiles.clear();
   FPages.clear();
   FDocuments.Clear();

@@ -13,6 +13,7 @@
 
 #include "bridge/BridgeCodec.h"
 #include "bridge/BridgeDocuments.h"
+#include "cef_browser.h"
 #include "cef_v8.h"
 
 class QWebEnginePage;
@@ -47,6 +48,11 @@ class EngineScriptBridge {
   bool HandlePrompt(const void* page, const QString& origin, const QString& message,
                     const QString& defaultValue, QString* result);
 
+  // The browser whose page makes the call now (its native handlers ask); returns the one before,
+  // for calls that nest.
+  CefRefPtr<CefBrowser> SetCaller(CefRefPtr<CefBrowser> browser);
+  CefRefPtr<CefBrowser> Caller() const { return FCaller; }
+
   // The page-side script of all extensions (public for tests).
   QString PageScript() const;
 
@@ -73,4 +79,5 @@ class EngineScriptBridge {
   std::vector<QPointer<QWebEngineProfile>> FProfiles;
   std::vector<QPointer<QWebEnginePage>> FPages;
   BridgeDocuments FDocuments;
+  CefRefPtr<CefBrowser> FCaller;
 };

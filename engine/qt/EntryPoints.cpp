@@ -11,6 +11,7 @@
 #include "EngineContext.h"
 #include "EngineProcessMessage.h"
 #include "EngineString.h"
+#include "EngineV8Context.h"
 
 namespace {
 
@@ -92,6 +93,14 @@ int cef_register_extension(const cef_string_t* extension_name,
   const bool registered = EngineContext::Instance().Bridge().RegisterExtension(
       *extension_name, *javascript_code, handler);
   return registered ? 1 : 0;
+}
+
+CefV8Context* cef_v8context_get_current_context() {
+  if (!onMainThread()) return nullptr;
+  CefRefPtr<CefBrowser> caller = EngineContext::Instance().Bridge().Caller();
+  if (!caller) return nullptr;
+  CefRefPtr<CefV8Context> context = new EngineV8Context(caller);
+  return context.Detach();
 }
 
 }  // extern "C"

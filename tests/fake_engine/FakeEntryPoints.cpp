@@ -83,4 +83,7 @@ int cef_register_extension(const cef_string_t* extension_name, const cef_string_
   return 1;
 }
 
+// No page calls in the fake engine.
+CefV8Context* cef_v8context_get_current_context() { return nullptr; }
+
 }  // extern "C"

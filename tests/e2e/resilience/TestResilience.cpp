@@ -1,6 +1,6 @@
 // The real quessel when things go wrong around it. Its page's render process killed: the page
 // comes back by itself, repeated ends fall back to the login page with a pause, a pop-up whose
-// renderer dies closes while the window stays. The DevTools port taken: the portal still shows
+// renderer dies comes back too, and closes when the ends keep coming, while the window stays. The DevTools port taken: the portal still shows
 // and stderr says so once. A second instance in the same working folder ends at once with a
 // message and exit code 1, leaving the first and its cache alone.
 #include <signal.h>
@@ -145,32 +145,44 @@ class TestResilience : public PortalRunTest {
     QCOMPARE(windowsOf(*FRun).size(), 1);
   }
 
-  // A pop-up with a renderer of its own dies: its window goes, the main window and page stay.
-  void popupWhoseRendererDiesCloses() {
+  // A pop-up with a renderer of its own dies: its page comes back in its window, twice; the
+  // third end within a minute closes the window. The main window and page stay throughout.
+  void popupWhoseRendererDiesComesBackThenCloses() {
     QVERIFY2(FRun->isRunning(), qPrintable(diagnosis()));
-    const QSet<qint64> before = Pids(FRun->renderers());
+    QSet<qint64> before = Pids(FRun->renderers());
     // Another site without an opener: a render process of its own.
     const QString popupUrl = QStringLiteral("http://%1%2").arg(E2e::searchHost(), kPopupPath);
     QVERIFY(FPage.evaluate(QStringLiteral("window.open('%1', '_blank', 'noopener,width=400,height=300'), 1").arg(popupUrl)));
     QVERIFY2(QTest::qWaitFor([&] { return windowsOf(*FRun).size() == 2; }, kSettleMs), qPrintable(diagnosis()));
     QVERIFY(QTest::qWaitFor([&] { return requests(kPopupPath) > 0; }, kSettleMs));
-    QList<ProcessInfo> added;
-    QVERIFY2(QTest::qWaitFor([&] {
-               added.clear();
-               for (const ProcessInfo& process : FRun->renderers())
-                 if (!before.contains(process.pid)) added << process;
-               return !added.isEmpty();
-             }, kSettleMs),
-             "the pop-up got no renderer of its own");
     const int logins = requests(kLoginPath);
-    killAll(added);
-    QVERIFY2(QTest::qWaitFor([&] { return windowsOf(*FRun).size() == 1; }, kSettleMs),
-             qPrintable(QStringLiteral("the pop-up window stayed") + diagnosis()));
+    for (int end = 1; end <= 3; ++end) {
+      QList<ProcessInfo> added;
+      QVERIFY2(QTest::qWaitFor([&] {
+                 added.clear();
+                 for (const ProcessInfo& process : FRun->renderers())
+                   if (!before.contains(process.pid)) added << process;
+                 return !added.isEmpty();
+               }, kSettleMs),
+               "the pop-up got no renderer of its own");
+      before = Pids(FRun->renderers());
+      const int popups = requests(kPopupPath);
+      killAll(added);
+      if (end < 3) {
+        QVERIFY2(QTest::qWaitFor([&] { return requests(kPopupPath) > popups; }, kSettleMs),
+                 qPrintable(QStringLiteral("end %1: the pop-up's page did not come back").arg(end) + diagnosis()));
+        QCOMPARE(windowsOf(*FRun).size(), 2);
+        continue;
+      }
+      QVERIFY2(QTest::qWaitFor([&] { return windowsOf(*FRun).size() == 1; }, kSettleMs),
+               qPrintable(QStringLiteral("the pop-up window stayed") + diagnosis()));
+    }
     QTest::qWait(1000);
     QCOMPARE(windowsOf(*FRun).size(), 1);
     QCOMPARE(requests(kLoginPath), logins);  // the window's own page was not touched
     QString why;
     QVERIFY2(pageAnswers(kLoginPath, &why), qPrintable(why + diagnosis()));
+    QCOMPARE(CountLines(FRun->output(), QStringLiteral("Quessel: a pop-up window's render process ended (killed); reloading it")), 2);
     QCOMPARE(CountLines(FRun->output(), QStringLiteral("Quessel: a pop-up window's render process ended (killed); closing it")), 1);
   }
 

@@ -102,6 +102,10 @@ class TestMainForm : public QObject {
   void renderProcessEnds_data();
   void renderProcessEnds();
   void repeatedEndsFallBackToTheLoginPage();
+  void popupThatCannotComeBackCloses_data();
+  void popupThatCannotComeBackCloses();
+  void typedFieldsComeBack_data();
+  void typedFieldsComeBack();
   void recoveryPlan_data();
   void recoveryPlan();
   void eventsOffTheMainThreadAreRefused();

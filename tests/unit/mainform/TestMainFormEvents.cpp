@@ -15,6 +15,7 @@
 #include "components/TChromiumDevTools.h"
 #include "components/TSplitter.h"
 #include "quessel_config.h"
+#include "kiosk/TFormKeeper.h"
 #include "ui/TMainForm.h"
 #include "ui/TRendererRecovery.h"
 
@@ -419,8 +420,8 @@ void TestMainForm::processMessages() {
   QCOMPARE(s.Status(), status);
 }
 
-// The window's page comes back by itself; a pop-up whose page died closes; other browsers and
-// the window's state are left alone.
+// The window's page comes back by itself, and so does a pop-up's; other browsers and the
+// window's state are left alone.
 void TestMainForm::renderProcessEnds_data() {
   QTest::addColumn<QString>("browser");
   QTest::addColumn<int>("status");
@@ -429,8 +430,8 @@ void TestMainForm::renderProcessEnds_data() {
   QTest::newRow("own page crashed") << "own" << int(TS_PROCESS_CRASHED) << QStringList{"Reload"};
   QTest::newRow("own page out of memory") << "own" << int(TS_PROCESS_OOM) << QStringList{"Reload"};
   QTest::newRow("own page, abnormal end") << "own" << int(TS_ABNORMAL_TERMINATION) << QStringList{"Reload"};
-  QTest::newRow("pop-up killed") << "popup" << int(TS_PROCESS_WAS_KILLED) << QStringList{"GetHost", "CloseBrowser(1)"};
-  QTest::newRow("pop-up crashed") << "popup" << int(TS_PROCESS_CRASHED) << QStringList{"GetHost", "CloseBrowser(1)"};
+  QTest::newRow("pop-up killed") << "popup" << int(TS_PROCESS_WAS_KILLED) << QStringList{"Reload"};
+  QTest::newRow("pop-up crashed") << "popup" << int(TS_PROCESS_CRASHED) << QStringList{"Reload"};
   QTest::newRow("no browser") << "none" << int(TS_PROCESS_CRASHED) << QStringList{};
 }
 void TestMainForm::renderProcessEnds() {
@@ -470,6 +471,105 @@ void TestMainForm::repeatedEndsFallBackToTheLoginPage() {
   const QStringList expected{QStringLiteral("GetMainFrame"),
                             QStringLiteral("LoadURL(http://" QUESSEL_PORTAL_HOST "/tulma/barex/Login.aspx)")};
   QCOMPARE(Calls(), expected);
+}
+
+// A pop-up that cannot come back closes: its page was a form's answer, or its ends keep coming.
+void TestMainForm::popupThatCannotComeBackCloses_data() {
+  QTest::addColumn<bool>("formAnswer");
+  QTest::addColumn<QStringList>("calls");  // after each end
+  QTest::newRow("a form's answer") << true << QStringList{"GetHost | CloseBrowser(1)"};
+  QTest::newRow("ends that keep coming")
+      << false << QStringList{"Reload", "Reload", "GetHost | CloseBrowser(1)"};
+}
+void TestMainForm::popupThatCannotComeBackCloses() {
+  QFETCH(bool, formAnswer);
+  QFETCH(QStringList, calls);
+  Scene s;
+  s.popup->FormAnswer = formAnswer;
+  for (const QString& expected : calls) {
+    FakeEngine::RenderProcessTerminated(s.client, s.popup.get(), TS_PROCESS_WAS_KILLED);
+    QCoreApplication::processEvents();
+    QCOMPARE(Calls().join(QStringLiteral(" | ")), expected);
+    FakeEngine::ClearCalls();
+  }
+  QVERIFY(!s.own->Closed);
+}
+
+// What was typed into a page goes back into it once the page has come back after its
+// renderer died: into the same browser, at the same address, only the latest state, never after
+// the session's end. Steps: "keep URL STATE" (the page sends its fields), "crash", "start",
+// "end URL STATUS" (its main frame), "reset" (the session ends), each for the row's browser
+// unless "other:" comes first.
+void TestMainForm::typedFieldsComeBack_data() {
+  const QString a = QStringLiteral("http://portal.example/tulma/barex/Login.aspx");
+  const QString b = QStringLiteral("http://portal.example/other.aspx");
+  QTest::addColumn<QString>("browser");
+  QTest::addColumn<QStringList>("steps");
+  QTest::addColumn<QString>("restored");  // the state sent back; empty for none
+  const QStringList back{"keep " + a + " [1]", "crash", "start", "end " + a + " 200"};
+  QTest::newRow("window's page") << "own" << back << "[1]";
+  QTest::newRow("pop-up's page") << "popup" << back << "[1]";
+  QTest::newRow("the latest state")
+      << "own" << QStringList{"keep " + a + " [1]", "keep " + a + " [2]", "crash", "start", "end " + a + " 200"}
+      << "[2]";
+  QTest::newRow("another address gets nothing")
+      << "own" << QStringList{"keep " + a + " [1]", "crash", "start", "end " + b + " 200"} << "";
+  QTest::newRow("the next load of that address gets nothing either")
+      << "own" << QStringList{"keep " + a + " [1]", "crash", "start", "end " + b + " 200", "start", "end " + a + " 200"}
+      << "";
+  QTest::newRow("a new page drops what the one before held")
+      << "own" << QStringList{"keep " + a + " [1]", "start", "end " + a + " 200", "crash", "start", "end " + a + " 200"}
+      << "";
+  QTest::newRow("a load that brought nothing leaves it waiting")
+      << "own" << QStringList{"keep " + a + " [1]", "crash", "end " + a + " 0", "start", "end " + a + " 200"} << "[1]";
+  QTest::newRow("nothing typed, nothing sent")
+      << "own" << QStringList{"crash", "start", "end " + a + " 200"} << "";
+  QTest::newRow("another browser's state stays its own")
+      << "own" << QStringList{"other:keep " + a + " [1]", "crash", "start", "end " + a + " 200"} << "";
+  QTest::newRow("the session's end drops it, waiting or not")
+      << "own" << QStringList{"keep " + a + " [1]", "crash", "reset", "start", "end " + a + " 200"} << "";
+  QTest::newRow("too large a state is not kept")
+      << "own" << QStringList{"keep " + a + " " + QString(TFormKeeper::kMaxFieldsChars + 1, u'x'), "crash", "start", "end " + a + " 200"}
+      << "";
+}
+void TestMainForm::typedFieldsComeBack() {
+  QFETCH(QString, browser);
+  QFETCH(QStringList, steps);
+  QFETCH(QString, restored);
+  Scene s;
+  for (QString step : steps) {
+    CefRefPtr<FakeBrowser> target = s.Browser(browser);
+    if (step.startsWith(u"other:")) {
+      target = browser == u"own" ? s.popup : s.own;
+      step = step.mid(6);
+    }
+    const QStringList words = step.split(u' ');
+    if (words[0] == u"keep") {
+      CefRefPtr<FakeProcessMessage> message = new FakeProcessMessage(QStringLiteral("formfields"), {words[1], words[2]});
+      QVERIFY(FakeEngine::ProcessMessageReceived(s.client, target.get(), message));
+    } else if (words[0] == u"crash") {
+      FakeEngine::RenderProcessTerminated(s.client, target.get(), TS_PROCESS_WAS_KILLED);
+    } else if (words[0] == u"reset") {
+      s.form->ResetSession();
+    } else if (words[0] == u"start") {
+      FakeEngine::LoadStart(s.client, target.get(), target->MainFrame.get());
+    } else {
+      target->MainFrame->Url = words[1];
+      FakeEngine::LoadEnd(s.client, target.get(), target->MainFrame.get(), words[2].toInt());
+    }
+    QCoreApplication::processEvents();
+  }
+  QStringList sent;
+  for (const CefRefPtr<FakeBrowser>& b : {s.own, s.popup}) {
+    for (const CefRefPtr<CefProcessMessage>& m : b->SentMessages) {
+      if (m->GetName() != u"restorefields") continue;
+      CefRefPtr<CefListValue> arguments = m->GetArgumentList();
+      QCOMPARE(b.get(), s.Browser(browser).get());
+      QCOMPARE(QString::fromStdU16String(arguments->GetString(0)), b->MainFrame->Url);
+      sent << QString::fromStdU16String(arguments->GetString(1));
+    }
+  }
+  QCOMPARE(sent, restored.isEmpty() ? QStringList() : QStringList{restored});
 }
 
 void TestMainForm::recoveryPlan_data() {
