@@ -20,6 +20,7 @@
 #include "TOnScreenKeyboard.h"
 #include "TProofOptions.h"
 #include "components/TFileSchemeFactory.h"
+#include "kiosk/TCloseGuard.h"
 #include "kiosk/THandOver.h"
 #include "kiosk/TKioskProof.h"
 #include "kiosk/TLockdown.h"
@@ -94,6 +95,7 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     form.SetStartZoom(switches.ZoomPercent());
     if (!switches.Screen().isEmpty()) (new TScreenCovers(&form, switches.Screen()))->Arrange();
     if (access.OnScreenKeyboard) form.UseOnScreenKeyboard();
+    if (switches.KeepOpen()) new TCloseGuard(&form);
     // After the window: the engine has started by now, and with it Chromium's signal set-up.
     const TQuitSignals quitSignals([&form] { form.close(); });
     // Maximizing before the window is mapped can leave it unmapped under some window managers.
