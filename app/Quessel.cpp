@@ -88,6 +88,8 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
       proof = std::make_shared<const TKioskProof>(proofOptions.Key, proofOptions.KeyId,
                                                   QStringLiteral(QUESSEL_PORTAL_HOST), proofOptions.Hosts, lockdown);
     TMainForm form(nullptr, lockdown, std::move(proof));
+    // First: a change of the window's flags makes its native window again.
+    if (switches.KeepOpen()) new TCloseGuard(&form);
     // The kiosk session starts clean again until a clean start has shown its first page.
     if (switches.CleanStart())
       QObject::connect(&form, &TMainForm::firstPageLoaded, &form, [] { TFirstPageMarker::Write(); });
@@ -95,7 +97,6 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     form.SetStartZoom(switches.ZoomPercent());
     if (!switches.Screen().isEmpty()) (new TScreenCovers(&form, switches.Screen()))->Arrange();
     if (access.OnScreenKeyboard) form.UseOnScreenKeyboard();
-    if (switches.KeepOpen()) new TCloseGuard(&form);
     // After the window: the engine has started by now, and with it Chromium's signal set-up.
     const TQuitSignals quitSignals([&form] { form.close(); });
     // Maximizing before the window is mapped can leave it unmapped under some window managers.
