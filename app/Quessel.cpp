@@ -21,6 +21,7 @@
 #include "TOnScreenKeyboard.h"
 #include "TProofOptions.h"
 #include "components/TFileSchemeFactory.h"
+#include "kiosk/TCloseGuard.h"
 #include "kiosk/THandOver.h"
 #include "kiosk/TKioskProof.h"
 #include "kiosk/TLockdown.h"
@@ -105,6 +106,8 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
       proof = std::make_shared<const TKioskProof>(proofOptions.Key, proofOptions.KeyId,
                                                   QStringLiteral(QUESSEL_PORTAL_HOST), proofOptions.Hosts, lockdown);
     TMainForm form(nullptr, lockdown, std::move(proof));
+    // First: a change of the window's flags makes its native window again.
+    if (switches.KeepOpen()) new TCloseGuard(&form);
     // The kiosk session starts clean again until a clean start has shown its first page.
     if (switches.CleanStart())
       QObject::connect(&form, &TMainForm::firstPageLoaded, &form, [] { TFirstPageMarker::Write(); });

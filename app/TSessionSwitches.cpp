@@ -33,6 +33,7 @@ TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
   const QString screen = TSwitchTable::Name(TSwitch::Screen);
   const QString cleanStart = TSwitchTable::Name(TSwitch::CleanStart);
   const QString checkSettings = TSwitchTable::Name(TSwitch::CheckSettings);
+  const QString keepOpen = TSwitchTable::Name(TSwitch::KeepOpen);
   // Per switch, so that a later good value mends an earlier bad one of the same switch only.
   QString idleError;
   QString zoomError;
@@ -45,7 +46,10 @@ TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
       switches.FCleanStart = true;
     } else if (argument == checkSettings) {
       switches.FCheckSettings = true;
-    } else if (ValueOf(argument, cleanStart, &value) || ValueOf(argument, checkSettings, &value)) {
+    } else if (argument == keepOpen) {
+      switches.FKeepOpen = true;
+    } else if (ValueOf(argument, cleanStart, &value) || ValueOf(argument, checkSettings, &value) ||
+               ValueOf(argument, keepOpen, &value)) {
       if (valueError.isEmpty()) valueError = QStringLiteral("%1 takes no value").arg(argument.section(u'=', 0, 0));
     } else if (ValueOf(argument, idleReset, &value)) {
       const int seconds = WholeNumber(value, 1, kMaxIdleResetSeconds);

@@ -1,5 +1,5 @@
 // Quessel's own switches for machines that candidates share: the idle reset, the starting zoom,
-// the screen, the clean start, and the settings check that the kiosk session asks for before it starts
+// the screen, the clean start, the window that stays open, and the settings check that the kiosk session asks for before it starts
 // Quessel. Read from the browser process's command line, which still goes to Chromium unchanged
 // (Chromium ignores switches it does not know). Relies on Qt Core and the switch table for names.
 #pragma once
@@ -31,6 +31,9 @@ class TSessionSwitches {
   QString Screen() const { return FScreen; }
   // Whether the run starts with nothing of an earlier one.
   bool CleanStart() const { return FCleanStart; }
+  // Whether the main window stays open when the window system asks it to close (the kiosk
+  // session's candidate window).
+  bool KeepOpen() const { return FKeepOpen; }
   // Whether the run only checks the other switches, as a start would, and then ends.
   bool CheckSettings() const { return FCheckSettings; }
 
@@ -39,6 +42,7 @@ class TSessionSwitches {
   int FZoomPercent = 100;
   QString FScreen;
   bool FCleanStart = false;
+  bool FKeepOpen = false;
   bool FCheckSettings = false;
   QString FError;
 };

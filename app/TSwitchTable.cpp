@@ -20,6 +20,8 @@ constexpr TSwitchEntry kEntries[] = {
      "fills the screen NAME (primary or an output's name) and covers the others"},
     {TSwitch::CleanStart, "--quessel-clean-start", nullptr, nullptr,
      "starts with nothing of an earlier run in this folder"},
+    {TSwitch::KeepOpen, "--quessel-keep-open", nullptr, nullptr,
+     "the window has no close button, and the window manager cannot close it"},
     {TSwitch::Lockdown, "--quessel-lockdown", nullptr, "lockdown",
      "closes the ways out of the portal, for exam machines"},
     {TSwitch::AllowedHosts, "--quessel-allowed-hosts", "HOST[,HOST...]", "allowed-hosts",

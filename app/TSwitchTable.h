@@ -18,6 +18,7 @@ enum class TSwitch {
   Zoom,
   Screen,
   CleanStart,
+  KeepOpen,
   Lockdown,
   AllowedHosts,
   AllowedPermissions,

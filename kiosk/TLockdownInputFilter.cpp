@@ -35,7 +35,11 @@ bool TLockdownInputFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-      // Refused at the door: the engine never sees the drag, so nothing can be dropped.
+      // A drag started in one of the program's own windows (an element of a page, text
+      // selected in a field) moves only what the page already has. Qt names a source only for
+      // those: another program's drag (files, links, text) has none, and is refused at the
+      // door, so the engine never sees it.
+      if (static_cast<QDropEvent*>(event)->source()) break;
       static_cast<QDropEvent*>(event)->ignore();
       return true;
     case QEvent::KeyPress:

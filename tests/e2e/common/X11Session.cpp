@@ -96,9 +96,15 @@ qint64 X11Session::pid(xcb_window_t window) {
   return pid;
 }
 
-QStringList X11Session::state(xcb_window_t window) {
+QStringList X11Session::state(xcb_window_t window) { return atomNames(window, atom("_NET_WM_STATE")); }
+
+QStringList X11Session::allowedActions(xcb_window_t window) {
+  return atomNames(window, atom("_NET_WM_ALLOWED_ACTIONS"));
+}
+
+QStringList X11Session::atomNames(xcb_window_t window, xcb_atom_t name) {
   uint32_t count = 0;
-  const QByteArray value = property(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, &count);
+  const QByteArray value = property(window, name, XCB_ATOM_ATOM, &count);
   QStringList names;
   for (uint32_t i = 0; i < count; ++i) {
     xcb_atom_t item = 0;
@@ -170,6 +176,18 @@ void X11Session::sendToRoot(xcb_window_t window, xcb_atom_t type, const uint32_t
   xcb_send_event(FConnection, 0, FRoot,
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&event));
+  xcb_flush(FConnection);
+}
+
+void X11Session::sendDeleteWindow(xcb_window_t window) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = atom("WM_PROTOCOLS");
+  event.data.data32[0] = atom("WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(FConnection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
   xcb_flush(FConnection);
 }
 

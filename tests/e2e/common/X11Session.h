@@ -31,6 +31,9 @@ class X11Session {
   QString title(xcb_window_t window);    // _NET_WM_NAME, else WM_NAME
   qint64 pid(xcb_window_t window);       // _NET_WM_PID, 0 when unset
   QStringList state(xcb_window_t window);  // atom names in _NET_WM_STATE
+  // What the window manager lets the user do with the window: atom names in
+  // _NET_WM_ALLOWED_ACTIONS (_NET_WM_ACTION_CLOSE, …).
+  QStringList allowedActions(xcb_window_t window);
   bool isMaximized(xcb_window_t window);
   // The window's own area (without the window manager's frame), in screen coordinates.
   QRect geometry(xcb_window_t window);
@@ -46,10 +49,14 @@ class X11Session {
   void setMaximized(xcb_window_t window, bool maximized);
   void resize(xcb_window_t window, const QSize& size);
   void requestClose(xcb_window_t window);
+  // WM_DELETE_WINDOW sent to the window itself, as a window manager sends it when it closes a
+  // window (or any other client may).
+  void sendDeleteWindow(xcb_window_t window);
 
  private:
   xcb_atom_t atom(const char* name);
   QString atomName(xcb_atom_t atom);
+  QStringList atomNames(xcb_window_t window, xcb_atom_t property);
   QByteArray property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t* count = nullptr);
   void sendToRoot(xcb_window_t window, xcb_atom_t type, const uint32_t (&data)[5]);
 

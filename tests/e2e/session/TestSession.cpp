@@ -4,7 +4,8 @@
 // the candidate one plain sentence, the reason going to the log only, and start nothing. It brings
 // up a maximized Quessel on the login page under its own window manager with the screen saver off,
 // starts Quessel again at once when it is killed and with a pause when that repeats, starts a
-// clean one when the window is closed, and ends on SIGTERM, leaving no process behind. The first
+// clean one when Quessel ends normally, and ends on SIGTERM, leaving no process behind. The
+// candidate's window has no close button and no close request ends it; a pop-up closes. The first
 // start of a session is clean, a start after a crash is not once the first page has shown (before
 // that it is clean again), and the idle reset reaches Quessel from the settings file. The kiosk
 // proof's key goes to Quessel's check (a key the user cannot read: the log names the group to
@@ -99,6 +100,8 @@ class TestSession : public QObject {
   // The portal's login page never answers while this is set: a Quessel that has not shown its
   // first page.
   bool FHoldLogin = false;
+  // The login page opens a pop-up of the portal's while this is set.
+  bool FPopupLogin = false;
 
   QString home() const { return E2e::isRoot() ? FUser.home() : qEnvironmentVariable("HOME"); }
 
@@ -207,14 +210,14 @@ class TestSession : public QObject {
     return message.arguments.isEmpty() ? QString() : message.arguments.last();
   }
 
-  // Presses a key in the session's message window, as a candidate would.
-  static bool pressKey(const QString& display, xcb_window_t window) {
+  // Presses a key in a window of the session (the message's, say), as a candidate would.
+  static bool pressKey(const QString& display, xcb_window_t window, const QString& key = QStringLiteral("space")) {
     QProcess xdotool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     xdotool.setProcessEnvironment(environment);
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window),
-                                              QStringLiteral("key"), QStringLiteral("space")});
+                                              QStringLiteral("key"), key});
     return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
   }
 
@@ -271,7 +274,11 @@ class TestSession : public QObject {
     if (E2e::isRoot()) QVERIFY2(FUser.ensure(), qPrintable(FUser.errorString()));
     QVERIFY2(FPortal.listen(), qPrintable(FPortal.errorString()));
     FPortal.route(kLoginPath, FixtureRoute::html("<!DOCTYPE html><title>Portal</title><form><input name=user></form>"));
+    FPortal.route(QStringLiteral("/popup.html"), FixtureRoute::html("<!DOCTYPE html><title>Help</title><p>A pop-up of the portal."));
     FPortal.setHandler([this](const FixtureRequest& request) -> std::optional<FixtureRoute> {
+      if (FPopupLogin && request.path == kLoginPath)
+        return FixtureRoute::html("<!DOCTYPE html><title>Portal</title><form><input name=user></form>"
+                                  "<script>onload = () => setTimeout(() => window.open('/popup.html'), 500)</script>");
       if (!FHoldLogin || request.path != kLoginPath) return std::nullopt;
       FixtureRoute held;
       held.delayMs = -1;
@@ -854,13 +861,11 @@ exec sleep 600
     browser = next;
     QVERIFY2(waitForWindow(x, browser, &problem), qPrintable(problem + u'\n' + logOf(run)));
 
-    // Closed as a candidate closes it: a clean Quessel for the next one (after the pause of a
-    // third quick run in a row), and the session goes on.
-    xcb_window_t window = 0;
-    for (xcb_window_t candidate : x.clientWindows())
-      if (x.pid(candidate) == browser) window = candidate;
+    // Ended normally (SIGTERM to Quessel alone; the candidate's window cannot be closed): a
+    // clean Quessel for the next candidate (after the pause of a third quick run in a row), and
+    // the session goes on.
     const int loginsBeforeClose = FPortal.requestsFor(kLoginPath).size();
-    x.requestClose(window);
+    ::kill(browser, SIGTERM);
     next = waitForBrowser(run, browser, kStartMs);
     QVERIFY2(next, qPrintable(logOf(run) + listing(run)));
     QVERIFY(run.isRunning());
@@ -881,6 +886,75 @@ exec sleep 600
     QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
     QVERIFY2(logOf(run).contains(u"session ends (signal TERM)"), qPrintable(logOf(run)));
     QVERIFY(QTest::qWaitFor([&] { return x.clientWindows().isEmpty(); }, 5000));
+  }
+
+  // The candidate's window has no frame and so no close button, and no close request ends Quessel: the window
+  // manager's close (as its title bar button or a pager asks for it), WM_DELETE_WINDOW from
+  // another client, Alt+F4. A pop-up keeps its close button and closes.
+  void candidateWindowCannotBeClosed() {
+    QVERIFY(useShippedSettings());
+    FPopupLogin = true;
+    const auto noPopup = qScopeGuard([this] { FPopupLogin = false; });
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-close"));
+    QVERIFY(start(run, environment(run, display.name()), home()));
+    qputenv("DISPLAY", display.name().toLocal8Bit());
+    X11Session x;
+    QVERIFY(x.isConnected());
+    const qint64 browser = waitForBrowser(run, 0, kStartMs);
+    QVERIFY2(browser, qPrintable(run.output() + listing(run)));
+    QString problem;
+    QVERIFY2(waitForWindow(x, browser, &problem), qPrintable(problem + u'\n' + logOf(run)));
+    QVERIFY2(argumentsOf(run, browser).contains(u"--quessel-keep-open"), qPrintable(argumentsOf(run, browser).join(u' ')));
+    // The window manager lists windows in the order they were first mapped: the main window,
+    // then the pop-up the login page opens.
+    QList<xcb_window_t> windows;
+    const bool both = QTest::qWaitFor([&] {
+      windows.clear();
+      for (xcb_window_t window : x.clientWindows())
+        if (x.pid(window) == browser) windows << window;
+      return windows.size() == 2 && !x.allowedActions(windows[1]).isEmpty();
+    }, kStartMs);
+    QVERIFY2(both, qPrintable(QStringLiteral("%1 windows\n").arg(windows.size()) + logOf(run)));
+    const xcb_window_t main = windows[0];
+    const xcb_window_t popup = windows[1];
+    QCOMPARE(x.title(main), QStringLiteral("Quessel"));
+    // The main window has no frame, so no title bar and no close button on it: it fills the
+    // screen. The pop-up has its title bar, with the close button the window manager allows.
+    const auto frame = [&](xcb_window_t window) {
+      const QRect inner = x.geometry(window);
+      const QRect outer = x.frameGeometry(window);
+      return QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8").arg(inner.x()).arg(inner.y()).arg(inner.width()).arg(inner.height())
+          .arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height());
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return x.frameGeometry(main) == QRect(QPoint(0, 0), x.screenSize()) &&
+                                          x.geometry(main) == x.frameGeometry(main); }, 10000),
+             qPrintable(frame(main)));
+    QVERIFY2(x.frameGeometry(popup).top() < x.geometry(popup).top(), qPrintable(frame(popup)));
+    QVERIFY2(x.allowedActions(popup).contains(u"_NET_WM_ACTION_CLOSE"), qPrintable(x.allowedActions(popup).join(u' ')));
+
+    x.requestClose(main);
+    x.sendDeleteWindow(main);
+    QVERIFY(pressKey(display.name(), main, QStringLiteral("alt+F4")));
+    QTest::qWait(3000);
+    QCOMPARE(browsers(run), QList<qint64>{browser});
+    QVERIFY(x.clientWindows().contains(main));
+    QVERIFY(x.isMaximized(main));
+    QVERIFY2(!logOf(run).contains(u"Quessel was closed"), qPrintable(logOf(run)));
+
+    // The pop-up closes as always; the main window stays.
+    x.requestClose(popup);
+    QVERIFY2(QTest::qWaitFor([&] { return !x.clientWindows().contains(popup); }, 10000), qPrintable(logOf(run)));
+    QTest::qWait(1000);
+    QCOMPARE(browsers(run), QList<qint64>{browser});
+    QVERIFY(x.clientWindows().contains(main));
+
+    // The display manager still ends it all.
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run) + listing(run)));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(logOf(run).contains(u"session ends (signal TERM)"), qPrintable(logOf(run)));
   }
 
   // A long session's output: the log moves to session.log.1 while Quessel runs, and neither

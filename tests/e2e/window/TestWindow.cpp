@@ -1,6 +1,7 @@
 // The real quessel under openbox: one maximized window captioned "Quessel" that the portal's
 // login page fills, whatever the page's title and however the window is resized; every process
-// of the run is quessel; closing ends the run at once, also while the page is still loading.
+// of the run is quessel; it has a close button, and closing ends the run at once, also while the
+// page is still loading.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -179,6 +180,9 @@ class TestWindow : public PortalRunTest {
 
   void closingEndsTheRun() {
     QVERIFY2(FWindow, "no window");
+    // The plain program's window has its close button (the kiosk session's has none).
+    const QStringList actions = FDisplay.allowedActions(FWindow);
+    QVERIFY2(actions.contains(u"_NET_WM_ACTION_CLOSE"), qPrintable(actions.join(u' ')));
     QElapsedTimer clock;
     clock.start();
     FDisplay.requestClose(FWindow);

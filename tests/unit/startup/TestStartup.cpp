@@ -190,6 +190,8 @@ class TestStartup : public QObject {
         << "Quessel: unknown switch --quessel-lockdwon (did you mean --quessel-lockdown?)" << "" << "";
     QTest::newRow("clean start with a value") << "--quessel-clean-start=yes" << 1
         << "Quessel: --quessel-clean-start takes no value" << "" << "";
+    QTest::newRow("keep open with a value") << "--quessel-keep-open=no" << 1
+        << "Quessel: --quessel-keep-open takes no value" << "" << "";
   }
   void sessionSwitchesAtStart() {
     QFETCH(QString, argument);
