@@ -15,6 +15,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 export QUESSEL_ROOTS_DIR=$work/roots
+# Inside a root of the suite's own the script would take that root for the one asked for.
+unset QUESSEL_IN_RELEASE
 base=$("$root/scripts/in-release.sh" --path 13)
 backports_root=$("$root/scripts/in-release.sh" --path 13-backports)
 mkdir -p "$work/stubs" "$base/etc/apt/sources.list.d" "$base/etc/apt/preferences.d"
