@@ -94,23 +94,17 @@ bool TUnsentForms::SendFailed(CefRefPtr<CefBrowser> browser, cef_errorcode_t err
   if (!browser) return false;
   const int id = browser->GetIdentifier();
   const auto sending = FSending.find(id);
-  if (sending == FSending.end()) return false;
-  const TSend send = sending->second;
-  FSending.erase(sending);
-  CefRefPtr<CefBrowserHost> host = browser->GetHost();
-  CefRefPtr<CefNavigationEntry> entry = host ? host->GetVisibleNavigationEntry() : nullptr;
-  const int index = entry ? entry->GetIndex() : -1;
-  bool goingBack = false;
-  if (send.EntryIndex >= 0 && index == send.EntryIndex + 1 && browser->CanGoBack()) {
-    // The engine put its error page in a new entry after the form's: the entry before it holds
-    // the fields as they were typed.
-    goingBack = true;
-  } else if (index != send.EntryIndex || send.PageUrl.isEmpty() ||
-             QString::fromStdU16String(entry->GetURL()) != send.PageUrl) {
-    // The form's page is gone from where it was (replaced by the error): nothing to bring back.
+  if (sending == FSending.end()) {
+    // The form's page needed the network to come back (a page no cache keeps): the retry page
+    // takes over, and the notice would say what no longer holds.
+    if (Holding(id)) EndHold(id);
     return false;
   }
-  // Else the failed load never left the page: it is still on screen as it was.
+  const TSend send = sending->second;
+  FSending.erase(sending);
+  const TPlace place = PlaceOf(browser, send);
+  // The form's page is gone from where it was (replaced by the error): nothing to bring back.
+  if (place == TPlace::Gone) return false;
 
   auto [hold, added] = FHolds.try_emplace(id);
   THold& h = hold->second;
@@ -126,16 +120,49 @@ bool TUnsentForms::SendFailed(CefRefPtr<CefBrowser> browser, cef_errorcode_t err
   probe.setFragment(QString());
   h.ProbeUrl = probe.toString();
   h.Schedule = TRetrySchedule();
-  h.GoingBack = goingBack;
+  h.GoingBack = false;
   h.Generation = ++FGenerations;
   const bool mayHaveArrived = MayHaveArrived(errorCode);
   Say(QStringLiteral("a form's send to %1 failed (%2%3); its page is shown again, nothing is sent again")
           .arg(LoggedAddress(failedUrl), QString::number(errorCode),
                mayHaveArrived ? QStringLiteral(", it may have arrived") : QString()));
-  if (goingBack) browser->GoBack();
   emit noticeChanged(browser, NoticeText(mayHaveArrived ? TState::MayHaveArrived : TState::NotSent));
   h.Timer->start(int(h.Schedule.Next()));
+  WatchForErrorEntry(id, send, h.Generation, kSettleChecks, 0);
   return true;
+}
+
+TUnsentForms::TPlace TUnsentForms::PlaceOf(CefRefPtr<CefBrowser> browser, const TSend& send) {
+  CefRefPtr<CefBrowserHost> host = browser->GetHost();
+  CefRefPtr<CefNavigationEntry> entry = host ? host->GetVisibleNavigationEntry() : nullptr;
+  const int index = entry ? entry->GetIndex() : -1;
+  // The engine put its error page in a new entry after the form's: the entry before it holds
+  // the fields as they were typed.
+  if (send.EntryIndex >= 0 && index == send.EntryIndex + 1) return TPlace::AfterIt;
+  // The failed load never left the page: it is still on screen as it was.
+  if (entry && index == send.EntryIndex && !send.PageUrl.isEmpty() &&
+      QString::fromStdU16String(entry->GetURL()) == send.PageUrl)
+    return TPlace::OnIt;
+  return TPlace::Gone;
+}
+
+void TUnsentForms::WatchForErrorEntry(int browserId, const TSend& send, int generation, int checksLeft,
+                                      int backs) {
+  // Checked a while: the engine may report the failure before its error page has an entry of
+  // its own, and a move back asked for while that page still loads is dropped.
+  QTimer::singleShot(kSettleCheckMs, this, [this, browserId, send, generation, checksLeft, backs] {
+    const auto hold = FHolds.find(browserId);
+    if (hold == FHolds.end() || hold->second.Generation != generation || checksLeft <= 1) return;
+    THold& h = hold->second;
+    int asked = backs;
+    if (!h.Browser->IsLoading() && PlaceOf(h.Browser, send) == TPlace::AfterIt && backs < kBacks) {
+      h.GoingBack = true;
+      // Not GoBack: that skips an entry whose page sent its form by script, unasked.
+      h.Browser->GoToEntry(send.EntryIndex);
+      ++asked;
+    }
+    WatchForErrorEntry(browserId, send, generation, checksLeft - (asked > backs ? kBackWaitChecks : 1), asked);
+  });
 }
 
 int TUnsentForms::NextProbeMs(int browserId) const {

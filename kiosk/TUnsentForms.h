@@ -35,7 +35,8 @@ class TUnsentForms : public QObject {
   void NavigationStarting(CefRefPtr<CefBrowser> browser, cef_transition_type_t transition,
                           bool isRedirect);
   // The main frame's load of failedUrl failed for a network reason; true when that load was a
-  // form's send, whose page is now shown again (or stayed).
+  // form's send, whose page is now shown again (or stayed). A failed load of the page brought
+  // back ends its hold: the retry page is for it.
   bool SendFailed(CefRefPtr<CefBrowser> browser, cef_errorcode_t errorCode, const QString& failedUrl);
 
   // Whether browser shows a form that could not be sent.
@@ -62,6 +63,15 @@ class TUnsentForms : public QObject {
     bool GoingBack = false;  // the move back to the form's page is still to start
     int Generation = 0;
   };
+  // Where the main frame stands against the form's entry.
+  enum class TPlace { OnIt, AfterIt, Gone };
+  static TPlace PlaceOf(CefRefPtr<CefBrowser> browser, const TSend& send);
+  // Goes back to the form's entry once the engine's error page is in the entry after it.
+  void WatchForErrorEntry(int browserId, const TSend& send, int generation, int checksLeft, int backs);
+  static constexpr int kSettleCheckMs = 100;
+  static constexpr int kSettleChecks = 50;
+  static constexpr int kBackWaitChecks = 5;  // a move back gets this many checks' time to start
+  static constexpr int kBacks = 3;
   void Probe(int browserId);
   void EndHold(int browserId);
 

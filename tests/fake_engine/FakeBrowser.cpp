@@ -185,6 +185,7 @@ bool FakeBrowser::CanGoBack() {
 }
 
 void FakeBrowser::GoBack() { Log(QStringLiteral("GoBack")); }
+void FakeBrowser::GoToEntry(int index) { Log(QStringLiteral("GoToEntry(%1)").arg(index)); }
 
 bool FakeBrowser::CanGoForward() {
   Log(QStringLiteral("CanGoForward"));

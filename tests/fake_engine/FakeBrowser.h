@@ -103,6 +103,7 @@ class FakeBrowser : public CefBrowser {
   CefRefPtr<CefBrowserHost> GetHost() override;
   bool CanGoBack() override;
   void GoBack() override;
+  void GoToEntry(int index) override;
   bool CanGoForward() override;
   void GoForward() override;
   bool IsLoading() override;
