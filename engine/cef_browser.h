@@ -16,6 +16,9 @@ class CefBrowser : public virtual CefBaseRefCounted {
   virtual CefRefPtr<CefBrowserHost> GetHost() = 0;
   virtual bool CanGoBack() = 0;
   virtual void GoBack() = 0;
+  // Shows the history entry at index (0 the oldest), also one that a move back would skip (an
+  // entry whose page went on without the user's doing).
+  virtual void GoToEntry(int index) = 0;
   virtual bool CanGoForward() = 0;
   virtual void GoForward() = 0;
   virtual bool IsLoading() = 0;

@@ -9,4 +9,6 @@ class CefNavigationEntry : public virtual CefBaseRefCounted {
   // Whether showing the entry again would send a form again: its document, or that of one of
   // its frames, was the answer to a POST.
   virtual bool HasPostData() = 0;
+  // Its place in the history, 0 the oldest.
+  virtual int GetIndex() = 0;
 };

@@ -24,7 +24,7 @@ void Say(const QString& line) {
 }  // namespace
 
 TNetworkRetry::TNetworkRetry(const QString& loginUrl, QObject* parent)
-    : QObject(parent), FLoginUrl(loginUrl) {
+    : QObject(parent), FLoginUrl(loginUrl), FUnsentForms(new TUnsentForms(this)) {
   WatchNetwork();
 }
 
@@ -122,6 +122,11 @@ bool TNetworkRetry::BeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFra
   return true;
 }
 
+void TNetworkRetry::NavigationStarting(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                       cef_transition_type_t transition, bool isRedirect) {
+  if (browser && frame && frame->IsMain()) FUnsentForms->NavigationStarting(browser, transition, isRedirect);
+}
+
 void TNetworkRetry::LoadRequested(QObject*, CefRefPtr<CefBrowser> browser, const QString& url) {
   if (!browser) return;
   if (const auto outage = FOutages.find(browser->GetIdentifier()); outage != FOutages.end())
@@ -176,6 +181,8 @@ bool TNetworkRetry::LoadFailed(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame
       outage->second.Timer->start(int(outage->second.Schedule.Next()));
     return false;
   }
+  // What was typed stays on screen: the candidate sends it again, or not.
+  if (FUnsentForms->SendFailed(browser, errorCode, failedUrl)) return true;
   // The retry page itself is never the target: a form's answer is not asked for again.
   const bool post = LastRequestWasPost(id);
   const QString target = post || failedUrl.isEmpty() || failedUrl == TRetryPage::kUrl

@@ -3,7 +3,9 @@
 // schedule until one loads, at once when the system's network comes back. A main-frame request
 // that gets no answer at all (a black-holed address, a server that accepts and stays silent)
 // counts as timed out after kNoAnswerMs: Chromium itself would wait for ever. A failed POST is
-// never sent again: its retry asks for the login page. One line on stderr when an outage
+// never sent again: its retry asks for the login page, and a form's own send that fails brings
+// its page back instead (TUnsentForms), the retry page staying for pages with nothing typed.
+// One line on stderr when an outage
 // begins and one when it ends. Also remembers, per browser, whether the main frame's latest
 // request was a POST, so that nothing else sends a form twice either.
 // Relies on the engine interface and Qt Core/Network (QNetworkInformation where it has a
@@ -16,6 +18,7 @@
 #include <QString>
 
 #include "TRetrySchedule.h"
+#include "TUnsentForms.h"
 #include "cef_browser.h"
 #include "cef_request.h"
 
@@ -43,6 +46,11 @@ class TNetworkRetry : public QObject {
   // A frame of browser is about to go to url; true when that is the retry page's "Try now",
   // which is cancelled for the planned try, made at once.
   bool BeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const QString& url);
+  // A navigation of a frame of browser goes ahead (nothing cancelled it).
+  void NavigationStarting(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                          cef_transition_type_t transition, bool isRedirect);
+  // The forms whose send failed; their notices come from it.
+  TUnsentForms* UnsentForms() const { return FUnsentForms; }
   // The program asked the browser to load url: that takes the place of a planned try at once,
   // before the engine's request for it could be overtaken by the try.
   void LoadRequested(QObject* sender, CefRefPtr<CefBrowser> browser, const QString& url);
@@ -86,6 +94,7 @@ class TNetworkRetry : public QObject {
   void StopWaiting(int browserId);
 
   const QString FLoginUrl;
+  TUnsentForms* FUnsentForms;
   std::map<int, TOutage> FOutages;
   std::map<int, bool> FPost;
   std::map<int, TWait> FWaiting;

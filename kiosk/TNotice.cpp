@@ -26,13 +26,16 @@ TNotice::TNotice(QWidget* parent) : QWidget(parent), FLabel(new QLabel(this)), F
   hide();
 }
 
-void TNotice::Show(const QString& text) {
+void TNotice::Show(const QString& text, int ms) {
   FLabel->setText(text);
   setAccessibleDescription(text);
   Place();
   show();
   raise();
-  FTimer->start(kShowMs);
+  if (ms > 0)
+    FTimer->start(ms);
+  else
+    FTimer->stop();
 }
 
 QString TNotice::Text() const { return isVisible() ? FLabel->text() : QString(); }

@@ -156,6 +156,7 @@ void TMainForm::CreateComponents() {
   FRecoveryClock.start();
   FNetworkRetry = new TNetworkRetry(crm->DefaultUrl(), this);
   connect(crm, &TChromium::loadRequested, FNetworkRetry, &TNetworkRetry::LoadRequested);
+  connect(FNetworkRetry->UnsentForms(), &TUnsentForms::noticeChanged, this, &TMainForm::ShowUnsentFormNotice);
 
   ConnectBrowserEvents();
 

@@ -239,6 +239,9 @@ class TMainForm : public QMainWindow {
   // Says on stderr and to the candidate that the page of browser may not choose files.
   void RefuseFileDialog(CefRefPtr<CefBrowser> browser, const char* why, const QString& notice);
 
+  // The notice of a form of browser that could not be sent (empty: it goes); main window only.
+  void ShowUnsentFormNotice(CefRefPtr<CefBrowser> browser, const QString& text);
+
   // Shows the focused field of the browser in the top-level window `window`.
   void BringFocusedFieldIntoView(QWidget* window);
 
@@ -256,6 +259,7 @@ class TMainForm : public QMainWindow {
   TIdleOverlay* FIdleOverlay = nullptr;
   TNetworkRetry* FNetworkRetry = nullptr;
   TNotice* FNotice = nullptr;
+  QString FUnsentFormNotice;  // the text of the form's notice while it shows
   // The candidate's zoom keys and wheel, for the window or pop-up they came to.
   void ZoomWindow(QWidget* window, TZoomInputFilter::TZoom step, bool& handled);
   void ZoomBrowser(CefRefPtr<CefBrowser> browser, TZoomInputFilter::TZoom step);

@@ -211,7 +211,7 @@ void TMainForm::RecoverPage() {
 }
 
 void TMainForm::crmBeforeBrowse(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                CefRefPtr<CefRequest> request, bool, bool, bool& Result) {
+                                CefRefPtr<CefRequest> request, bool, bool isRedirect, bool& Result) {
   if (!request) return;
   const QString url = QString::fromStdU16String(request->GetURL());
   if (FNetworkRetry->BeforeBrowse(browser, frame, url) || LeavesRefusal(browser, frame, url)) {
@@ -221,10 +221,12 @@ void TMainForm::crmBeforeBrowse(QObject*, CefRefPtr<CefBrowser> browser, CefRefP
   // Locked down, every frame is held to the allowed addresses: a frame inside an allowed page
   // is a window onto anything as much as the page is. Schemes the engine would hand to the
   // desktop (mailto:, tel:) are never allowed, so no other program starts.
-  if (!FLockdown->Enabled()) return;
-  if (FLockdown->AllowsAddress(QUrl(url))) return;
-  Result = true;
-  RefuseNavigation(browser, frame, request->GetTransitionType(), url);
+  if (FLockdown->Enabled() && !FLockdown->AllowsAddress(QUrl(url))) {
+    Result = true;
+    RefuseNavigation(browser, frame, request->GetTransitionType(), url);
+    return;
+  }
+  FNetworkRetry->NavigationStarting(browser, frame, request->GetTransitionType(), isRedirect);
 }
 
 void TMainForm::crmBeforeResourceLoad(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,

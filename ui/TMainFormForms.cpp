@@ -9,6 +9,7 @@
 
 #include "TMainForm.h"
 #include "components/TChromium.h"
+#include "kiosk/TNotice.h"
 
 namespace {
 // A page that closes itself while loading is loaded again at most this often.
@@ -75,4 +76,17 @@ void TMainForm::crmClose(QObject*, CefRefPtr<CefBrowser> browser, bool& Result) 
   }
   // As the close button would: the window goes, and the program ends normally with it.
   QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TMainForm::ShowUnsentFormNotice(CefRefPtr<CefBrowser> browser, const QString& text) {
+  if (!IsMainBrowserFrame(browser, nullptr)) return;
+  if (text.isEmpty()) {
+    // Only the form's own notice goes; another (a refusal, say) runs its course.
+    if (FNotice && !FUnsentFormNotice.isEmpty() && FNotice->Text() == FUnsentFormNotice) FNotice->hide();
+    FUnsentFormNotice.clear();
+    return;
+  }
+  if (!FNotice) FNotice = new TNotice(this);
+  FUnsentFormNotice = text;
+  FNotice->Show(text, 0);
 }

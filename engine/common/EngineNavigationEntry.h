@@ -5,11 +5,14 @@
 
 class EngineNavigationEntry : public CefNavigationEntry {
  public:
-  EngineNavigationEntry(CefString url, bool hasPostData) : FUrl(std::move(url)), FPost(hasPostData) {}
+  EngineNavigationEntry(CefString url, bool hasPostData, int index)
+      : FUrl(std::move(url)), FPost(hasPostData), FIndex(index) {}
   CefString GetURL() override { return FUrl; }
   bool HasPostData() override { return FPost; }
+  int GetIndex() override { return FIndex; }
 
  private:
   CefString FUrl;
   bool FPost;
+  int FIndex;
 };

@@ -93,6 +93,10 @@ bool EngineBrowser::CanGoBack() { return FPage && FPage->history()->canGoBack();
 void EngineBrowser::GoBack() {
   if (FPage) FPage->triggerAction(QWebEnginePage::Back);
 }
+void EngineBrowser::GoToEntry(int index) {
+  if (FPage && index >= 0 && index < FPage->history()->count())
+    FPage->history()->goToItem(FPage->history()->itemAt(index));
+}
 bool EngineBrowser::CanGoForward() { return FPage && FPage->history()->canGoForward(); }
 void EngineBrowser::GoForward() {
   if (FPage) FPage->triggerAction(QWebEnginePage::Forward);

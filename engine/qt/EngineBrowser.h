@@ -19,6 +19,7 @@ class EngineBrowser : public CefBrowser, public EngineBrowserLink {
   CefRefPtr<CefBrowserHost> GetHost() override;
   bool CanGoBack() override;
   void GoBack() override;
+  void GoToEntry(int index) override;
   bool CanGoForward() override;
   void GoForward() override;
   bool IsLoading() override { return FLoading; }

@@ -97,5 +97,6 @@ CefRefPtr<CefRequestContext> EngineBrowserHost::GetRequestContext() {
 CefRefPtr<CefNavigationEntry> EngineBrowserHost::GetVisibleNavigationEntry() {
   EnginePage* page = FLink.IsClosed() ? nullptr : FLink.Page();
   if (!page || page->history()->currentItemIndex() < 0) return nullptr;
-  return new EngineNavigationEntry(toCef(page->url()), page->ShowsFormAnswer());
+  return new EngineNavigationEntry(toCef(page->url()), page->ShowsFormAnswer(),
+                                   page->history()->currentItemIndex());
 }

@@ -2,6 +2,7 @@
 
 #include "EngineOwner.h"
 #include "EnginePage.h"
+#include "EngineReachCheck.h"
 #include "EngineSchemeFactories.h"
 #include "EngineString.h"
 #include "EngineStringStore.h"
@@ -53,4 +54,8 @@ void EngineFrame::GetText(CefRefPtr<CefStringVisitor> visitor) {
 void EngineFrame::ExecuteJavaScript(const CefString& code, const CefString& /*script_url*/,
                                     int /*start_line*/) {
   if (EnginePage* page = FLink.Page()) page->runJavaScript(toQt(code));
+}
+
+void EngineFrame::CheckReachable(const CefString& url, CefRefPtr<CefReachCallback> callback) {
+  EngineReachCheck::Start(FLink.Page(), QUrl(toQt(url)), std::move(callback));
 }

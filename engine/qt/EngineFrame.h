@@ -25,6 +25,7 @@ class EngineFrame : public CefFrame {
   void GetText(CefRefPtr<CefStringVisitor> visitor) override;
   void ExecuteJavaScript(const CefString& code, const CefString& script_url,
                          int start_line) override;
+  void CheckReachable(const CefString& url, CefRefPtr<CefReachCallback> callback) override;
 
  private:
   // The frame keeps its browser alive, and with it the link.

@@ -59,6 +59,12 @@ void FakeFrame::ExecuteJavaScript(const CefString& code, const CefString& script
           .arg(toQt(code), toQt(script_url)).arg(start_line));
 }
 
+void FakeFrame::CheckReachable(const CefString& url, CefRefPtr<CefReachCallback> callback) {
+  if (!FBrowser || !callback) return;
+  FBrowser->ReachAsked << toQt(url);
+  if (FBrowser->Reachable) callback->OnReached(*FBrowser->Reachable);
+}
+
 namespace {
 
 void Deliver(std::vector<CefRefPtr<CefStringVisitor>>& pending, const QString& content) {
@@ -142,7 +148,8 @@ CefRefPtr<CefRequestContext> FakeBrowserHost::GetRequestContext() { return new F
 CefRefPtr<CefNavigationEntry> FakeBrowserHost::GetVisibleNavigationEntry() {
   Log(QStringLiteral("GetVisibleNavigationEntry"));
   if (!FBrowser || !FBrowser->MainFrame) return nullptr;
-  return new EngineNavigationEntry(FBrowser->MainFrame->Url.toStdU16String(), FBrowser->FormAnswer);
+  return new EngineNavigationEntry(FBrowser->MainFrame->Url.toStdU16String(), FBrowser->FormAnswer,
+                                   FBrowser->EntryIndex);
 }
 
 // --- FakeBrowser --------------------------------------------------------------------------------
@@ -178,6 +185,7 @@ bool FakeBrowser::CanGoBack() {
 }
 
 void FakeBrowser::GoBack() { Log(QStringLiteral("GoBack")); }
+void FakeBrowser::GoToEntry(int index) { Log(QStringLiteral("GoToEntry(%1)").arg(index)); }
 
 bool FakeBrowser::CanGoForward() {
   Log(QStringLiteral("CanGoForward"));

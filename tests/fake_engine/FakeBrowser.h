@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "cef_browser.h"
 #include "cef_client.h"
@@ -30,6 +31,8 @@ class FakeFrame : public CefFrame {
   void GetText(CefRefPtr<CefStringVisitor> visitor) override;
   void ExecuteJavaScript(const CefString& code, const CefString& script_url,
                          int start_line) override;
+  // Answers as the browser's Reachable says, at once.
+  void CheckReachable(const CefString& url, CefRefPtr<CefReachCallback> callback) override;
 
   // Hands content to every visitor still waiting for source or text, as the engine would later.
   void DeliverSource(const QString& source);
@@ -100,6 +103,7 @@ class FakeBrowser : public CefBrowser {
   CefRefPtr<CefBrowserHost> GetHost() override;
   bool CanGoBack() override;
   void GoBack() override;
+  void GoToEntry(int index) override;
   bool CanGoForward() override;
   void GoForward() override;
   bool IsLoading() override;
@@ -124,6 +128,10 @@ class FakeBrowser : public CefBrowser {
   bool Closed = false;
   bool HostGone = false;           // GetHost answers none
   bool FormAnswer = false;         // the entry shown holds a form's answer
+  int EntryIndex = 0;              // the history index of the entry shown
+  // What CheckReachable answers (none: it never does), and the addresses it was asked for.
+  std::optional<bool> Reachable;
+  QStringList ReachAsked;
   CefRefPtr<FakeFrame> MainFrame;  // empty: GetMainFrame answers none
   std::vector<CefRefPtr<FakeFrame>> SubFrames;
   CefRefPtr<CefClient> Client;     // the client it was created with; none once closed
