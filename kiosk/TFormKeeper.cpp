@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "TRetryPage.h"
+
 namespace {
 
 bool SameAddress(const QString& a, const QString& b) {
@@ -14,7 +16,19 @@ void TFormKeeper::Keep(int browser, const QString& url, const QString& fields) {
   FKept[browser] = TState{url, fields};
 }
 
-void TFormKeeper::LoadStarted(int browser) { FKept.erase(browser); }
+void TFormKeeper::LoadStarted(int browser) {
+  const auto kept = FKept.find(browser);
+  if (kept == FKept.end()) return;
+  FLeft[browser] = std::move(kept->second);
+  FKept.erase(kept);
+}
+
+void TFormKeeper::PageLost(int browser, const QString& url) {
+  const auto left = FLeft.find(browser);
+  if (left == FLeft.end()) return;
+  if (SameAddress(left->second.Url, url)) FWaiting[browser] = std::move(left->second);
+  FLeft.erase(left);
+}
 
 void TFormKeeper::RenderProcessEnded(int browser) {
   const auto kept = FKept.find(browser);
@@ -24,6 +38,9 @@ void TFormKeeper::RenderProcessEnded(int browser) {
 }
 
 std::optional<TFormKeeper::TState> TFormKeeper::LoadEnded(int browser, const QString& url, bool loaded) {
+  // Quessel's own retry page stands in for the page until it can be reached: it changes nothing.
+  if (url == QLatin1String(TRetryPage::kUrl)) return std::nullopt;
+  if (loaded) FLeft.erase(browser);
   const auto waiting = FWaiting.find(browser);
   if (waiting == FWaiting.end()) return std::nullopt;
   // A load that brought nothing (the dead page's own end, a failed try) leaves it waiting.
@@ -36,10 +53,12 @@ std::optional<TFormKeeper::TState> TFormKeeper::LoadEnded(int browser, const QSt
 
 void TFormKeeper::Forget(int browser) {
   FKept.erase(browser);
+  FLeft.erase(browser);
   FWaiting.erase(browser);
 }
 
 void TFormKeeper::Clear() {
   FKept.clear();
+  FLeft.clear();
   FWaiting.clear();
 }

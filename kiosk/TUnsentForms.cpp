@@ -97,14 +97,21 @@ bool TUnsentForms::SendFailed(CefRefPtr<CefBrowser> browser, cef_errorcode_t err
   if (sending == FSending.end()) {
     // The form's page needed the network to come back (a page no cache keeps): the retry page
     // takes over, and the notice would say what no longer holds.
-    if (Holding(id)) EndHold(id);
+    if (const auto hold = FHolds.find(id); hold != FHolds.end()) {
+      const QString pageUrl = hold->second.PageUrl;
+      EndHold(id);
+      emit formPageLost(browser, pageUrl);
+    }
     return false;
   }
   const TSend send = sending->second;
   FSending.erase(sending);
   const TPlace place = PlaceOf(browser, send);
   // The form's page is gone from where it was (replaced by the error): nothing to bring back.
-  if (place == TPlace::Gone) return false;
+  if (place == TPlace::Gone) {
+    emit formPageLost(browser, send.PageUrl);
+    return false;
+  }
 
   auto [hold, added] = FHolds.try_emplace(id);
   THold& h = hold->second;
@@ -114,6 +121,7 @@ bool TUnsentForms::SendFailed(CefRefPtr<CefBrowser> browser, cef_errorcode_t err
     connect(h.Timer, &QTimer::timeout, this, [this, id] { Probe(id); });
   }
   h.Browser = browser;
+  h.PageUrl = send.PageUrl;
   QUrl probe(failedUrl);
   // The query may be the answer itself (a form sent by GET): the question leaves it out.
   probe.setQuery(QString());

@@ -49,6 +49,9 @@ class TUnsentForms : public QObject {
  signals:
   // The notice for browser's page; empty: the notice goes.
   void noticeChanged(CefRefPtr<CefBrowser> browser, const QString& text);
+  // The form's page at pageUrl could not be shown again (no cache keeps it, and the portal is
+  // down): what was typed must come from elsewhere when that page loads again.
+  void formPageLost(CefRefPtr<CefBrowser> browser, const QString& pageUrl);
 
  private:
   struct TSend {
@@ -57,6 +60,7 @@ class TUnsentForms : public QObject {
   };
   struct THold {
     CefRefPtr<CefBrowser> Browser;
+    QString PageUrl;
     QString ProbeUrl;
     TRetrySchedule Schedule;
     QTimer* Timer = nullptr;

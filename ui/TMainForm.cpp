@@ -157,6 +157,10 @@ void TMainForm::CreateComponents() {
   FNetworkRetry = new TNetworkRetry(crm->DefaultUrl(), this);
   connect(crm, &TChromium::loadRequested, FNetworkRetry, &TNetworkRetry::LoadRequested);
   connect(FNetworkRetry->UnsentForms(), &TUnsentForms::noticeChanged, this, &TMainForm::ShowUnsentFormNotice);
+  connect(FNetworkRetry->UnsentForms(), &TUnsentForms::formPageLost, this,
+          [this](CefRefPtr<CefBrowser> browser, const QString& url) {
+            if (browser) FFormKeeper.PageLost(browser->GetIdentifier(), url);
+          });
 
   ConnectBrowserEvents();
 

@@ -136,6 +136,9 @@ class TestUnsentForms : public QObject {
     FServer.route(QStringLiteral("/post.html"), form("post", QStringLiteral("/answer")));
     FServer.route(QStringLiteral("/get.html"), form("get", QStringLiteral("/answer")));
     FServer.route(QStringLiteral("/gone.html"), form("post", QStringLiteral("http://%1/answer").arg(kGone)));
+    // A page no cache may keep: coming back to it needs the portal.
+    FServer.route(QStringLiteral("/nostore.html"),
+                  Fresh(FixtureRoute::html(QString::fromLatin1(kFormPage).arg(QStringLiteral("post"), QStringLiteral("/answer")).toUtf8())));
     BringUp();
   }
 
@@ -241,6 +244,34 @@ class TestUnsentForms : public QObject {
     const QByteArray sent = method == "POST" ? sends.last().body : sends.last().query.toUtf8();
     QVERIFY2(sent.contains("essay=My+answer%2C+typed") && sent.contains("pick=c") && sent.contains("sure=on"), sent.constData());
     QVERIFY(RunUntil([&] { return FForm->NoticeText().isEmpty(); }, kTimeoutMs));
+  }
+
+  // A form's page that no cache keeps cannot be shown while the portal is down: the retry page
+  // stands in, and when the portal answers the page comes back with what was typed, unsent.
+  void noStorePageComesBackWithTheAnswer_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("open") << false;
+    QTest::newRow("locked") << true;
+  }
+  void noStorePageComesBackWithTheAnswer() {
+    QFETCH(bool, locked);
+    Use(locked);
+    if (QTest::currentTestFailed()) return;
+    const QString page = Url(QStringLiteral("/nostore.html"));
+    QVERIFY(Load(page));
+    QVERIFY(TypeInto(QStringLiteral("essay"), [&] { QTest::keyClicks(Input(), kTyped); }, u"essay", kTyped));
+    QVERIFY(TypeInto(QStringLiteral("line"), [&] { QTest::keyClicks(Input(), kLine); }, u"line", kLine));
+    // The page tells Quessel what was typed at most once a second.
+    RunFor(1500);
+    FServer.close();
+    RunScript(QStringLiteral("document.getElementById('send').click()"));
+    QVERIFY2(RunUntil([&] { return MainUrl() == u"source://retry"; }, kTimeoutMs), qPrintable(MainUrl()));
+    BringUp();
+    QVERIFY2(RunUntil([&] { return MainUrl() == page && FormState().value(u"essay").toString() == kTyped; }, kTimeoutMs),
+             qPrintable(MainUrl() + u' ' + RunScript(kState).toString()));
+    QCOMPARE(FormState().value(u"line").toString(), kLine);
+    RunFor(3000);
+    QCOMPARE(Requests(QStringLiteral("/answer"), "POST"), 0);
   }
 
   // A page with nothing typed that cannot be reached: the retry page, no notice.
