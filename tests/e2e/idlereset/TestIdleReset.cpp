@@ -252,37 +252,53 @@ class TestIdleReset : public PortalRunTest {
   // the next candidate's login page shows none.
   void endsThroughDialogs_data() {
     QTest::addColumn<QString>("opens");
-    QTest::newRow("alert") << QStringLiteral("alert('Are you still there?')");
-    QTest::newRow("alert again at once") << QStringLiteral("for (;;) alert('Are you still there?')");
-    QTest::newRow("confirm") << QStringLiteral("confirm('Are you still there?')");
-    QTest::newRow("prompt") << QStringLiteral("prompt('Your name?', 'ada')");
+    QTest::addColumn<bool>("locked");
+    for (const bool locked : {false, true}) {
+      const char* way = locked ? "locked down" : "open";
+      QTest::addRow("alert, %s", way) << QStringLiteral("alert('Are you still there?')") << locked;
+      QTest::addRow("alert again at once, %s", way) << QStringLiteral("for (;;) alert('Are you still there?')") << locked;
+      QTest::addRow("confirm, %s", way) << QStringLiteral("confirm('Are you still there?')") << locked;
+      QTest::addRow("prompt, %s", way) << QStringLiteral("prompt('Your name?', 'ada')") << locked;
+    }
   }
   void endsThroughDialogs() {
     QFETCH(QString, opens);
+    QFETCH(bool, locked);
+    // The page opens its dialogs by itself (locked down there is no DevTools); the next login
+    // page is a plain one.
+    const QByteArray dialogPage = QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Portal</title></head><body><p>Portal page</p>"
+        "<script>window.again = () => { %1; setTimeout(again, 50); }; onload = () => setTimeout(again, 300);"
+        "</script></body></html>").arg(opens).toUtf8();
+    FPortal.route(kLoginPath, FixtureRoute::html(dialogPage));
     FRun = std::make_unique<QuesselRun>(QStringLiteral("dialogs"));
     FRun->mapHostsTo(FPortal.port());
     FRun->addArguments({QStringLiteral("--quessel-idle-reset=%1").arg(kIdleSeconds)});
+    if (locked) FRun->addArguments({QStringLiteral("--quessel-lockdown")});
+    const int before = int(FPortal.requestsFor(kLoginPath).size());
     QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
-    QVERIFY2(FRun->waitForDevTools(kStartMs), qPrintable(FRun->errorString() + diagnosis()));
-    QString why;
-    QVERIFY2(attachToLoginPage(&why), qPrintable(why + diagnosis()));
-    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(*FRun).size(), 1, kSettleMs);
-    QVERIFY(FPage.evaluate(QStringLiteral("window.again = () => { %1; setTimeout(again, 50); }; "
-                                          "setTimeout(again, 50); true").arg(opens)));
+    const bool asked = QTest::qWaitFor([&] { return FPortal.requestsFor(kLoginPath).size() > before &&
+                                                    FPortal.requestsFor(kLoginPath).last().completed; }, kStartMs);
+    FPortal.route(kLoginPath, FixtureRoute::html(kPage));
+    QVERIFY2(asked, qPrintable(diagnosis()));
+    // The page's dialog is up: a window of its own beside the main window. A move over the
+    // window it blocks is input all the same.
+    QVERIFY2(QTest::qWaitFor([&] { return windowsOf(*FRun).size() == 2; }, kStartMs), qPrintable(diagnosis()));
     QVERIFY(moveMouse(300, 300));
     QElapsedTimer idle;
     idle.start();
     const int logins = int(FPortal.requestsFor(kLoginPath).size());
-    // The page's dialog is up: a window of its own beside the main window.
-    QVERIFY2(QTest::qWaitFor([&] { return windowsOf(*FRun).size() == 2; }, kSettleMs), qPrintable(diagnosis()));
     QVERIFY2(QTest::qWaitFor([&] { return FPortal.requestsFor(kLoginPath).size() > logins; },
                              kIdleSeconds * 1000 + kDialogSlackMs),
              qPrintable(QStringLiteral("%1 ms without input, %2 windows").arg(idle.elapsed()).arg(windowsOf(*FRun).size()) +
                         diagnosis()));
     QVERIFY2(idle.elapsed() >= (kIdleSeconds - 1) * 1000, qPrintable(QString::number(idle.elapsed())));
     QVERIFY(moveMouse(310, 300));
-    QVERIFY2(attachToLoginPage(&why), qPrintable(why + diagnosis()));
-    QVERIFY(FPage.waitFor(QStringLiteral("history.length"), 1, kSettleMs));
+    if (!locked) {
+      QString why;
+      QVERIFY2(attachToLoginPage(&why), qPrintable(why + diagnosis()));
+      QVERIFY(FPage.waitFor(QStringLiteral("history.length"), 1, kSettleMs));
+    }
     // No dialog of the page before, now or a little later.
     QTRY_COMPARE_WITH_TIMEOUT(windowsOf(*FRun).size(), 1, kSettleMs);
     QTest::qWait(1000);
@@ -306,8 +322,8 @@ answer.addEventListener('input', () => { if (answer.value === 'typed-answer') {
   sessionStorage.setItem('step', 'exam'); setTimeout(() => location.href = '/exam.html', 200); } });
 </script></body></html>)";
     const QByteArray examPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Exam</title></head>
-<body><p>Exam</p><script>onload = () => { location.href = '/candidate/answers.txt';
-  setTimeout(() => { fetch('/report?exam=1'); confirm('Leave the exam?'); }, 1000); };</script></body></html>)";
+<body><p>Exam</p><script>onload = () => fetch('/report?exam=1').then(() => {
+  location.href = '/candidate/answers.txt'; setTimeout(() => confirm('Leave the exam?'), 1000); });</script></body></html>)";
     FixtureRoute answers = FixtureRoute::withType("text/plain", kAnswers);
     answers.headers << std::pair<QByteArray, QByteArray>("Content-Disposition", "attachment; filename=\"answers.txt\"");
     FPortal.route(kDownloadPath, answers);
