@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QEvent>
+#include <QGuiApplication>
 
 namespace {
 
