@@ -97,6 +97,9 @@ class TChromium : public TCefHostWidget {
                   const CefString& title, const CefString& defaultFilePath,
                   const std::vector<CefString>& acceptFilters,
                   CefRefPtr<CefFileDialogCallback> callback, bool& Result);
+  // A page's script opens a dialog (alert, confirm, prompt, or a question before it is left);
+  // Suppress true refuses it: the page gets a dismissed dialog's answer at once.
+  void jsDialog(QObject* Sender, CefRefPtr<CefBrowser> browser, bool& Suppress);
   void beforeContextMenu(QObject* Sender, CefRefPtr<CefBrowser> browser,
                          CefRefPtr<CefFrame> frame, CefRefPtr<CefContextMenuParams> params,
                          CefRefPtr<CefMenuModel> model);

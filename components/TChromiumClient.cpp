@@ -53,6 +53,10 @@ CefRefPtr<CefDialogHandler> TChromiumClient::GetDialogHandler() {
   return IsConnected() ? this : nullptr;
 }
 
+CefRefPtr<CefJSDialogHandler> TChromiumClient::GetJSDialogHandler() {
+  return IsConnected() ? this : nullptr;
+}
+
 // Every callback below re-reads the link: an engine that kept a sub-handler from before the
 // disconnection must still not reach the window.
 
@@ -217,4 +221,17 @@ bool TChromiumClient::OnFileDialog(CefRefPtr<CefBrowser> browser, cef_file_dialo
   emit view->fileDialog(view, browser, mode, title, default_file_path, accept_filters, callback,
                         Result);
   return Result;
+}
+
+// Both kinds reach the view as one event: whether the page may show a dialog now.
+bool TChromiumClient::OnJSDialog(CefRefPtr<CefBrowser> browser, const CefString&, cef_jsdialog_type_t,
+                                 const CefString&, const CefString&, bool& suppress_message) {
+  if (TChromium* view = View()) emit view->jsDialog(view, browser, suppress_message);
+  return false;
+}
+
+bool TChromiumClient::OnBeforeUnloadDialog(CefRefPtr<CefBrowser> browser, const CefString&, bool,
+                                           bool& suppress_message) {
+  if (TChromium* view = View()) emit view->jsDialog(view, browser, suppress_message);
+  return false;
 }

@@ -17,7 +17,8 @@ class TChromiumClient : public CefClient,
                         public CefRequestHandler,
                         public CefContextMenuHandler,
                         public CefPermissionHandler,
-                        public CefDialogHandler {
+                        public CefDialogHandler,
+                        public CefJSDialogHandler {
  public:
   // Its existence keeps the work pump running.
   explicit TChromiumClient(TChromium* view);
@@ -35,6 +36,7 @@ class TChromiumClient : public CefClient,
   CefRefPtr<CefRequestHandler> GetRequestHandler() override;
   CefRefPtr<CefPermissionHandler> GetPermissionHandler() override;
   CefRefPtr<CefDialogHandler> GetDialogHandler() override;
+  CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() override;
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override;
 
@@ -89,6 +91,12 @@ class TChromiumClient : public CefClient,
                     const CefString& title, const CefString& default_file_path,
                     const std::vector<CefString>& accept_filters,
                     CefRefPtr<CefFileDialogCallback> callback) override;
+
+  bool OnJSDialog(CefRefPtr<CefBrowser> browser, const CefString& origin_url,
+                  cef_jsdialog_type_t dialog_type, const CefString& message_text,
+                  const CefString& default_prompt_text, bool& suppress_message) override;
+  bool OnBeforeUnloadDialog(CefRefPtr<CefBrowser> browser, const CefString& message_text,
+                            bool is_reload, bool& suppress_message) override;
 
  private:
   // The connected view, or none when called off the main thread or after Disconnect.

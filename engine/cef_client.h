@@ -4,6 +4,7 @@
 #include "cef_dialog_handler.h"
 #include "cef_display_handler.h"
 #include "cef_download_handler.h"
+#include "cef_jsdialog_handler.h"
 #include "cef_life_span_handler.h"
 #include "cef_load_handler.h"
 #include "cef_permission_handler.h"
@@ -16,6 +17,7 @@ class CefClient : public virtual CefBaseRefCounted {
   virtual CefRefPtr<CefDialogHandler> GetDialogHandler() { return nullptr; }
   virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
   virtual CefRefPtr<CefDownloadHandler> GetDownloadHandler() { return nullptr; }
+  virtual CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() { return nullptr; }
   virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }
   virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }
   virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }

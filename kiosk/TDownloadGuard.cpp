@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <QFileInfo>
+
 #include "TLockdown.h"
 
 TDownloadGuard::TDownloadGuard(const TLockdown& lockdown, QObject* parent)
@@ -13,8 +15,9 @@ TDownloadGuard::TDownloadGuard(const TLockdown& lockdown, QObject* parent)
 
 void TDownloadGuard::BeforeDownload(CefRefPtr<CefDownloadItem> item, const QString& suggestedName,
                                     CefRefPtr<CefBeforeDownloadCallback> callback) {
-  // No dialog, and nothing outside the downloads folder; no place there: no download.
-  const QString path = FLockdown.DownloadPath(suggestedName);
+  // No dialog, and nothing outside the downloads folder; no place there: no download. A name
+  // another download still holds is not given again, so stopping one never removes the other's.
+  const QString path = FLockdown.DownloadPath(suggestedName, HeldNames());
   if (path.isEmpty() || !item || !callback) return;
   const qint64 announced = item->GetTotalBytes();
   const QString url = QString::fromStdU16String(item->GetURL());
@@ -27,6 +30,13 @@ void TDownloadGuard::BeforeDownload(CefRefPtr<CefDownloadItem> item, const QStri
   FQuota.Started(id, announced);
   FRunning[id] = {nullptr, url, path, announced, 0};
   callback->Continue(path.toStdU16String(), false);
+}
+
+QStringList TDownloadGuard::HeldNames() const {
+  QStringList names;
+  for (const auto& [id, running] : FRunning) names << QFileInfo(running.Path).fileName();
+  for (const auto& [id, path] : FStopped) names << QFileInfo(path).fileName();
+  return names;
 }
 
 void TDownloadGuard::Updated(CefRefPtr<CefDownloadItem> item, CefRefPtr<CefDownloadItemCallback> callback) {
@@ -66,7 +76,26 @@ void TDownloadGuard::Check(quint32 id) {
   const qint64 own = TLockdown::DownloadBytesOnDisk(running.Path);
   const qint64 folder = FLockdown.DownloadsBytes() - own + std::max(own, running.Received);
   const TDownloadQuota::TVerdict verdict = FQuota.Update(id, folder, running.Announced, running.Received);
-  if (verdict != TDownloadQuota::TVerdict::Goes) Stop(id, verdict);
+  if (verdict == TDownloadQuota::TVerdict::Goes) return;
+  // Past the limit, the download that brought the most goes, not whichever reported first: a
+  // small one beside a large one keeps its file. With that one gone, this one is looked at again.
+  if (verdict == TDownloadQuota::TVerdict::PastLimit) {
+    // The others' last reports may be old: what they have on disk counts too.
+    for (auto& [other, download] : FRunning) {
+      if (other == id) continue;
+      download.Received = std::max(download.Received, TLockdown::DownloadBytesOnDisk(download.Path));
+      FQuota.Update(other, folder, download.Announced, download.Received);
+    }
+    const std::optional<quint32> heaviest = FQuota.Heaviest();
+    if (heaviest && *heaviest != id && FRunning.count(*heaviest)) {
+      // One the engine has not reported on yet cannot be cancelled: it goes at its first report.
+      if (!FRunning.at(*heaviest).Callback) return;
+      Stop(*heaviest, verdict);
+      if (FRunning.count(id)) Check(id);
+      return;
+    }
+  }
+  Stop(id, verdict);
 }
 
 void TDownloadGuard::Stop(quint32 id, TDownloadQuota::TVerdict verdict) {

@@ -1,6 +1,7 @@
 // Holds the downloads of a locked-down window to the downloads folder's limit: a download of
 // known size that does not fit is refused; one of unknown size, or bringing more than it said,
-// is stopped as soon as the folder would pass the limit, and what it left is removed. The
+// is stopped as soon as the folder would pass the limit (of several such, the one that brought the
+// most), and what it left is removed. The
 // engine reports progress only now and then (Chromium about twice a second), so while such a
 // download runs the folder itself is looked at every kWatchMs as well. Relies on the engine
 // interface, TLockdown and TDownloadQuota.
@@ -12,6 +13,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include "TDownloadQuota.h"
@@ -48,6 +50,8 @@ class TDownloadGuard : public QObject {
     qint64 Announced = -1;
     qint64 Received = 0;
   };
+  // The names of downloads that have not let go of their files yet.
+  QStringList HeldNames() const;
   void Check(quint32 id);
   void Stop(quint32 id, TDownloadQuota::TVerdict verdict);
   void Watch();

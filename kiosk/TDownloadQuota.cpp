@@ -43,3 +43,16 @@ TDownloadQuota::TVerdict TDownloadQuota::Update(quint32 id, qint64 folderBytes, 
   if (download.Announced >= 0 && download.Received <= download.Announced) return TVerdict::Goes;
   return used + Owed() > FLimit ? TVerdict::PastLimit : TVerdict::Goes;
 }
+
+std::optional<quint32> TDownloadQuota::Heaviest() const {
+  std::optional<quint32> heaviest;
+  qint64 most = -1;
+  for (const auto& [id, download] : FRunning) {
+    const bool held = download.Announced < 0 || download.Received > download.Announced;
+    if (held && download.Received > most) {
+      most = download.Received;
+      heaviest = id;
+    }
+  }
+  return heaviest;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include <QtGlobal>
 
@@ -28,6 +29,10 @@ class TDownloadQuota {
   // given room for it when its size was learnt; only the others are held to the limit as they
   // grow.
   TVerdict Update(quint32 id, qint64 folderBytes, qint64 announced, qint64 received);
+  // When the folder passes the limit, the download that brought the excess is the one to stop:
+  // of those held to the limit (unknown size, or more than announced), the one that has brought
+  // the most so far; none when no running download is held to it.
+  std::optional<quint32> Heaviest() const;
   // The download finished, failed or was cancelled: it counts as what it left on disk.
   void Ended(quint32 id) { FRunning.erase(id); }
   bool Running(quint32 id) const { return FRunning.count(id) != 0; }

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 
 namespace {
 
@@ -34,6 +36,13 @@ TIdleReset::TIdleReset(int idleSeconds, QObject* parent) : QObject(parent), FCou
   FTimer.setSingleShot(true);
   FTimer.setTimerType(Qt::PreciseTimer);
   connect(&FTimer, &QTimer::timeout, this, &TIdleReset::Check);
+  FPointerWatch.setInterval(kPointerWatchMs);
+  connect(&FPointerWatch, &QTimer::timeout, this, &TIdleReset::WatchPointer);
+  // Without a window system there is no pointer to watch.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    FPointer = QCursor::pos();
+    FPointerWatch.start();
+  }
   QCoreApplication::instance()->installEventFilter(this);
   Restart();
 }
@@ -57,6 +66,13 @@ bool TIdleReset::eventFilter(QObject* watched, QEvent* event) {
   // once per event is enough, and the clock restarting costs nothing.
   if (IsInput(event)) Restart();
   return QObject::eventFilter(watched, event);
+}
+
+void TIdleReset::WatchPointer() {
+  const QPoint pointer = QCursor::pos();
+  const bool moved = pointer != FPointer;
+  FPointer = pointer;
+  if (moved && QGuiApplication::modalWindow()) Restart();
 }
 
 void TIdleReset::Check() {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "TDownloadNames.h"
 #include "TRetryPage.h"
 #include "cef_types.h"
 
@@ -92,35 +93,21 @@ QString TLockdown::SafeFileName(const QString& suggestedName) {
   return name;
 }
 
-QString TLockdown::DownloadPath(const QString& suggestedName) const {
+QString TLockdown::DownloadPath(const QString& suggestedName, const QStringList& held) const {
   if (FDownloads.isEmpty() || !QDir().mkpath(FDownloads)) return {};
   // The folder itself, not a link someone put in its place.
   const QFileInfo folder(FDownloads);
   if (folder.isSymLink() || !folder.isDir()) return {};
-  const QString name = SafeFileName(suggestedName);
-  const int dot = name.lastIndexOf(u'.');
-  const QString stem = dot > 0 ? name.left(dot) : name;
-  const QString ending = dot > 0 ? name.mid(dot) : QString();
   const QDir dir(FDownloads);
-  for (int n = 0; n < 10000; ++n) {
-    const QString candidate =
-        n == 0 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ending);
-    const QString path = dir.filePath(candidate);
-    // Also a dangling link counts as taken: the engine would write through it.
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
-  }
-  return {};
+  // Also a dangling link counts as taken: the engine would write through it.
+  const QString name = TDownloadNames::Choose(SafeFileName(suggestedName), held, [&dir](const QString& file) {
+    const QString path = dir.filePath(file);
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+  });
+  return name.isEmpty() ? QString() : dir.filePath(name);
 }
 
 QString TLockdown::DefaultDownloadsFolder() { return QDir::current().absoluteFilePath(QStringLiteral("downloads")); }
-
-namespace {
-
-// The final name, and what Chromium writes into until the download completes: "<name>.crdownload",
-// or under Qt WebEngine "<name>.download".
-constexpr const char* kPartialEndings[] = {"", ".crdownload", ".download"};
-
-}  // namespace
 
 qint64 TLockdown::DownloadsBytes() const {
   if (FDownloads.isEmpty()) return 0;
@@ -140,13 +127,14 @@ void TLockdown::RemovePartialDownload(const QString& path) const {
   if (FDownloads.isEmpty() || target.fileName().isEmpty() ||
       QDir::cleanPath(target.absolutePath()) != QDir::cleanPath(QFileInfo(FDownloads).absoluteFilePath()))
     return;
-  for (const char* ending : kPartialEndings) QFile::remove(target.absoluteFilePath() + QLatin1String(ending));
+  for (const QString& file : TDownloadNames::FilesOf(target.fileName())) QFile::remove(target.dir().filePath(file));
 }
 
 qint64 TLockdown::DownloadBytesOnDisk(const QString& path) {
   qint64 bytes = 0;
-  for (const char* ending : kPartialEndings) {
-    const QFileInfo file(path + QLatin1String(ending));
+  const QFileInfo target(path);
+  for (const QString& name : TDownloadNames::FilesOf(target.fileName())) {
+    const QFileInfo file(target.dir().filePath(name));
     if (file.isFile() && !file.isSymLink()) bytes += file.size();
   }
   return bytes;

@@ -32,9 +32,10 @@ class TLockdown {
   // The one folder whose files pages may be given; empty when pages get none.
   QString UploadFolder() const { return FOptions.UploadFolder; }
   // A new file's path inside the downloads folder for the page's suggested name: a plain name
-  // without path, leading dots or control characters, not yet taken. Empty when the folder
-  // cannot be made.
-  QString DownloadPath(const QString& suggestedName) const;
+  // without path, leading dots or control characters, not yet taken (TDownloadNames) by a file
+  // there nor by the downloads named in `held` (file names in the folder) that have not let go.
+  // Empty when the folder cannot be made.
+  QString DownloadPath(const QString& suggestedName, const QStringList& held = {}) const;
   // The plain file name a suggested name comes down to.
   static QString SafeFileName(const QString& suggestedName);
   // Where downloads land: "downloads" in the working folder.
@@ -45,7 +46,7 @@ class TLockdown {
   // Bytes the downloads folder holds now, its files below it included; links count as links.
   qint64 DownloadsBytes() const;
   // Removes what a cancelled download to path left in the downloads folder: the file itself and
-  // the engine's partial file beside it.
+  // the engine's partial files beside it, no other download's (their names never meet).
   void RemovePartialDownload(const QString& path) const;
   // Bytes a download to path has on disk so far, in either of those files.
   static qint64 DownloadBytesOnDisk(const QString& path);

@@ -257,6 +257,7 @@ void TMainForm::ConnectBrowserEvents() {
   connect(crm, &TChromium::beforeBrowse, this, &TMainForm::crmBeforeBrowse);
   connect(crm, &TChromium::permissionPrompt, this, &TMainForm::crmPermissionPrompt);
   connect(crm, &TChromium::fileDialog, this, &TMainForm::crmFileDialog);
+  connect(crm, &TChromium::jsDialog, this, &TMainForm::crmJsDialog);
   connect(crm, &TChromium::beforeResourceLoad, this, &TMainForm::crmBeforeResourceLoad);
   connect(crm, &TChromium::beforeContextMenu, this, &TMainForm::crmBeforeContextMenu);
   connect(crm, &TChromium::contextMenuCommand, this, &TMainForm::crmContextMenuCommand);

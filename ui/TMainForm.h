@@ -115,6 +115,8 @@ class TMainForm : public QMainWindow {
   void crmPermissionPrompt(QObject* Sender, CefRefPtr<CefBrowser> browser, uint64_t promptId,
                            const CefString& requestingOrigin, uint32_t requestedPermissions,
                            CefRefPtr<CefPermissionPromptCallback> callback, bool& Result);
+  // Refused while a session ends: a page's dialogs cannot hold off the hand-over.
+  void crmJsDialog(QObject* Sender, CefRefPtr<CefBrowser> browser, bool& Suppress);
   void crmFileDialog(QObject* Sender, CefRefPtr<CefBrowser> browser, cef_file_dialog_mode_t mode,
                      const CefString& title, const CefString& defaultFilePath,
                      const std::vector<CefString>& acceptFilters,
@@ -209,7 +211,8 @@ class TMainForm : public QMainWindow {
   void ArrangeToolbar();
   // Takes the step planned after the page's render process ended.
   void RecoverPage();
-  // The idle time is over: open dialogs close first, then the session is reset.
+  // The idle time is over: open dialogs close first (pages may open no new ones), then the
+  // session is reset.
   void EndIdleSession();
   static constexpr int kDialogUnwindMs = 200;
 
@@ -247,6 +250,8 @@ class TMainForm : public QMainWindow {
 
   bool FLoading = false;
   bool FFirstPageLoaded = false;
+  // From the end of the idle time until the next candidate's login page is asked for.
+  bool FSessionEnding = false;
   std::unique_ptr<TLockdown> FLockdown;
   std::shared_ptr<const TKioskProof> FProof;
   TRendererRecovery FRecovery;

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -12,6 +13,7 @@
 #include "kiosk/THandOver.h"
 #include "kiosk/TIdleReset.h"
 #include "kiosk/TLockdown.h"
+#include "kiosk/TNotice.h"
 #include "kiosk/TZoomSteps.h"
 #include "TMainForm.h"
 #include "components/TAction.h"
@@ -36,11 +38,22 @@ void TMainForm::SetIdleReset(int idleSeconds) {
   });
 }
 
+void TMainForm::crmJsDialog(QObject*, CefRefPtr<CefBrowser>, bool& Suppress) {
+  if (FSessionEnding) Suppress = true;
+}
+
 void TMainForm::EndIdleSession() {
-  // A dialog left open (a download's save dialog, printing) runs an event loop of its own inside
-  // an engine call; the session's pages must not go before that call has returned.
+  // A dialog left open (a page's alert, a download's save dialog, printing) runs an event loop
+  // of its own inside an engine call; the session's pages must not go before that call has
+  // returned. A page that opened its next dialog as soon as one closed would hold the session
+  // for good: it gets none from now on.
+  FSessionEnding = true;
   if (QWidget* modal = QApplication::activeModalWidget()) {
-    modal->close();
+    // Rejected rather than closed: a message box without an escape button ignores a close.
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
     QTimer::singleShot(kDialogUnwindMs, this, &TMainForm::EndIdleSession);
     return;
   }
@@ -48,7 +61,9 @@ void TMainForm::EndIdleSession() {
 }
 
 void TMainForm::ResetSession() {
+  FSessionEnding = true;
   if (FIdleOverlay) FIdleOverlay->hide();
+  if (FNotice) FNotice->hide();
   CefRefPtr<CefBrowser> browser = crm->Browser();
   crm->ClosePopups();
   if (actDevTool->isChecked() || DevTools->isVisible()) DevTools->CloseDevTools(browser);
@@ -76,4 +91,5 @@ void TMainForm::ResetSession() {
   // The window's own dialog would write the history it read at start back when it goes.
   SaveDialog->setHistory({});
   if (browser) crm->Load(crm->DefaultUrl());
+  FSessionEnding = false;
 }

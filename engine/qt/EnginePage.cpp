@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineCertificateError>
@@ -216,7 +217,35 @@ bool EnginePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg
   const bool bridged = bridge.HandlePrompt(this, securityOrigin.toString(), msg, defaultValue, result);
   bridge.SetCaller(before);
   if (bridged) return result && !result->isNull();
+  if (ClientSuppressesDialog(JSDIALOGTYPE_PROMPT, securityOrigin, msg, defaultValue)) return false;
   return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+}
+
+void EnginePage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
+  if (ClientSuppressesDialog(JSDIALOGTYPE_ALERT, securityOrigin, msg, QString())) return;
+  QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+}
+
+bool EnginePage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+  // Qt's own question before a page with a beforeunload handler is left.
+  const bool leaving =
+      msg == QCoreApplication::translate("QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+  if (ClientSuppressesDialog(leaving ? -1 : JSDIALOGTYPE_CONFIRM, securityOrigin, msg, QString())) return leaving;
+  return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+}
+
+bool EnginePage::ClientSuppressesDialog(int type, const QUrl& origin, const QString& msg,
+                                        const QString& defaultValue) {
+  CefRefPtr<CefClient> client = FBrowser.IsClosed() ? nullptr : FBrowser.Client();
+  CefRefPtr<CefJSDialogHandler> handler = client ? client->GetJSDialogHandler() : nullptr;
+  if (!handler) return false;
+  bool suppress = false;
+  const bool answered =
+      type < 0 ? handler->OnBeforeUnloadDialog(FBrowser.AsBrowser(), toCef(msg), false, suppress)
+               : handler->OnJSDialog(FBrowser.AsBrowser(), toCef(origin.toString()),
+                                     static_cast<cef_jsdialog_type_t>(type), toCef(msg), toCef(defaultValue),
+                                     suppress);
+  return answered || suppress;
 }
 
 void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,

@@ -37,6 +37,10 @@ class EnginePage : public QWebEnginePage {
   QWebEnginePage* createWindow(WebWindowType type) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                 int lineNumber, const QString& sourceID) override;
+  // A page's dialogs: the client may suppress each (answered at once as dismissed); otherwise
+  // Qt's own. Qt asks a page's beforeunload question as a confirm of its own text.
+  void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+  bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
   // Script extensions call native code through marked prompts.
   bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                         const QString& defaultValue, QString* result) override;
@@ -47,6 +51,9 @@ class EnginePage : public QWebEnginePage {
                           const QStringList& acceptedMimeTypes) override;
 
  private:
+  // Whether the client suppresses the dialog (type: a cef_jsdialog_type_t, or -1 for a
+  // beforeunload question).
+  bool ClientSuppressesDialog(int type, const QUrl& origin, const QString& msg, const QString& defaultValue);
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
   void OnUrlChanged(const QUrl& url);
   void OnTitleChanged(const QString& title);

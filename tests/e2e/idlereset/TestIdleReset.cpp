@@ -33,6 +33,8 @@ const QByteArray kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><ti
 constexpr int kIdleSeconds = 6;
 constexpr int kStartMs = 45000;
 constexpr int kSettleMs = 10000;
+// How late a reset may come while a page keeps opening dialogs.
+constexpr int kDialogSlackMs = 2000;
 // The old session's folder is gone this long after the reset at the latest: the engine removes
 // whatever of it shows up for 4 s after the switch; one second to spare.
 constexpr int kOldSessionGoneMs = 5000;
@@ -243,6 +245,136 @@ class TestIdleReset : public PortalRunTest {
     QVERIFY2(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty(),
              qPrintable(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ')));
     checkOldSessionGoes(sessionsBefore, sinceReset);
+  }
+
+  // A page that opens a dialog again as soon as the one before is gone (a script loop with 50 ms
+  // between them, or none) and nobody comes: the session still ends on time, the dialog goes with it and
+  // the next candidate's login page shows none.
+  void endsThroughDialogs_data() {
+    QTest::addColumn<QString>("opens");
+    QTest::addColumn<bool>("locked");
+    for (const bool locked : {false, true}) {
+      const char* way = locked ? "locked down" : "open";
+      QTest::addRow("alert, %s", way) << QStringLiteral("alert('Are you still there?')") << locked;
+      QTest::addRow("alert again at once, %s", way) << QStringLiteral("for (;;) alert('Are you still there?')") << locked;
+      QTest::addRow("confirm, %s", way) << QStringLiteral("confirm('Are you still there?')") << locked;
+      QTest::addRow("prompt, %s", way) << QStringLiteral("prompt('Your name?', 'ada')") << locked;
+    }
+  }
+  void endsThroughDialogs() {
+    QFETCH(QString, opens);
+    QFETCH(bool, locked);
+    // The page opens its dialogs by itself (locked down there is no DevTools); the next login
+    // page is a plain one.
+    const QByteArray dialogPage = QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Portal</title></head><body><p>Portal page</p>"
+        "<script>window.again = () => { %1; setTimeout(again, 50); }; onload = () => setTimeout(again, 300);"
+        "</script></body></html>").arg(opens).toUtf8();
+    FPortal.route(kLoginPath, FixtureRoute::html(dialogPage));
+    FRun = std::make_unique<QuesselRun>(QStringLiteral("dialogs"));
+    FRun->mapHostsTo(FPortal.port());
+    FRun->addArguments({QStringLiteral("--quessel-idle-reset=%1").arg(kIdleSeconds)});
+    if (locked) FRun->addArguments({QStringLiteral("--quessel-lockdown")});
+    const int before = int(FPortal.requestsFor(kLoginPath).size());
+    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
+    const bool asked = QTest::qWaitFor([&] { return FPortal.requestsFor(kLoginPath).size() > before &&
+                                                    FPortal.requestsFor(kLoginPath).last().completed; }, kStartMs);
+    FPortal.route(kLoginPath, FixtureRoute::html(kPage));
+    QVERIFY2(asked, qPrintable(diagnosis()));
+    // The page's dialog is up: a window of its own beside the main window. A move over the
+    // window it blocks is input all the same.
+    QVERIFY2(QTest::qWaitFor([&] { return windowsOf(*FRun).size() == 2; }, kStartMs), qPrintable(diagnosis()));
+    QVERIFY(moveMouse(300, 300));
+    QElapsedTimer idle;
+    idle.start();
+    const int logins = int(FPortal.requestsFor(kLoginPath).size());
+    QVERIFY2(QTest::qWaitFor([&] { return FPortal.requestsFor(kLoginPath).size() > logins; },
+                             kIdleSeconds * 1000 + kDialogSlackMs),
+             qPrintable(QStringLiteral("%1 ms without input, %2 windows").arg(idle.elapsed()).arg(windowsOf(*FRun).size()) +
+                        diagnosis()));
+    QVERIFY2(idle.elapsed() >= (kIdleSeconds - 1) * 1000, qPrintable(QString::number(idle.elapsed())));
+    QVERIFY(moveMouse(310, 300));
+    if (!locked) {
+      QString why;
+      QVERIFY2(attachToLoginPage(&why), qPrintable(why + diagnosis()));
+      QVERIFY(FPage.waitFor(QStringLiteral("history.length"), 1, kSettleMs));
+    }
+    // No dialog of the page before, now or a little later.
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(*FRun).size(), 1, kSettleMs);
+    QTest::qWait(1000);
+    QCOMPARE(windowsOf(*FRun).size(), 1);
+    QVERIFY2(FRun->isRunning(), qPrintable(diagnosis()));
+  }
+
+  // Locked down, a candidate types an answer into the login page's field and goes on to the
+  // next page, downloads a file and leaves a confirm open; nobody comes. The next candidate
+  // meets one history entry (Back cannot bring the typed answer again), an empty field, an
+  // empty downloads folder and no dialog. The lock-down has no DevTools: the page reports what
+  // it finds to the portal.
+  void handsOverNothing() {
+    const QByteArray loginPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Login</title></head>
+<body style="margin:0"><input id="answer" name="answer" style="position:absolute; left:20px; top:20px; width:400px; height:40px">
+<script>
+const report = () => fetch('/report?history=' + history.length + '&value=' + encodeURIComponent(answer.value) +
+                           '&step=' + (sessionStorage.getItem('step') || ''));
+addEventListener('pageshow', () => setTimeout(report, 300));
+answer.addEventListener('input', () => { if (answer.value === 'typed-answer') {
+  sessionStorage.setItem('step', 'exam'); setTimeout(() => location.href = '/exam.html', 200); } });
+</script></body></html>)";
+    const QByteArray examPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Exam</title></head>
+<body><p>Exam</p><script>onload = () => fetch('/report?exam=1').then(() => {
+  location.href = '/candidate/answers.txt'; setTimeout(() => confirm('Leave the exam?'), 1000); });</script></body></html>)";
+    FixtureRoute answers = FixtureRoute::withType("text/plain", kAnswers);
+    answers.headers << std::pair<QByteArray, QByteArray>("Content-Disposition", "attachment; filename=\"answers.txt\"");
+    FPortal.route(kDownloadPath, answers);
+    FPortal.route(kLoginPath, FixtureRoute::html(loginPage));
+    FPortal.route(QStringLiteral("/exam.html"), FixtureRoute::html(examPage));
+    FPortal.route(QStringLiteral("/report"), FixtureRoute::html("ok"));
+    auto reports = [&] {
+      QStringList seen;
+      for (const FixtureRequest& request : FPortal.requestsFor(QStringLiteral("/report")))
+        seen << QUrl::fromPercentEncoding(request.query.toLatin1());
+      return seen;
+    };
+    const int reportsBefore = int(reports().size());
+    FRun = std::make_unique<QuesselRun>(QStringLiteral("handover-all"));
+    FRun->mapHostsTo(FPortal.port());
+    FRun->addArguments({QStringLiteral("--quessel-lockdown"), QStringLiteral("--quessel-idle-reset=%1").arg(kIdleSeconds)});
+    QVERIFY2(FRun->start(), qPrintable(FRun->errorString()));
+    QVERIFY2(QTest::qWaitFor([&] { return reports().size() > reportsBefore; }, kStartMs), qPrintable(diagnosis()));
+    // Typed as a candidate types: through the X server into the field.
+    QVERIFY2(QTest::qWaitFor([&] { return Xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("40")}) &&
+                                          Xdotool({QStringLiteral("click"), QStringLiteral("1")}) &&
+                                          Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}) &&
+                                          Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                                   QStringLiteral("typed-answer")}) &&
+                                          QTest::qWaitFor([&] { return reports().join(u' ').contains(u"exam=1"); }, 5000); },
+                            kSettleMs * 3),
+             qPrintable(reports().join(u' ') + diagnosis()));
+    const QString downloads = FRun->folder() + QStringLiteral("/downloads");
+    QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(downloads + QStringLiteral("/answers.txt")); }, kSettleMs),
+             qPrintable(diagnosis()));
+    QVERIFY2(QTest::qWaitFor([&] { return windowsOf(*FRun).size() == 2; }, kSettleMs), qPrintable(diagnosis()));
+    QVERIFY(moveMouse(300, 300));
+    QElapsedTimer idle;
+    idle.start();
+    const int logins = int(FPortal.requestsFor(kLoginPath).size());
+    const int reportsAtReset = int(reports().size());
+    FPortal.route(kLoginPath, FixtureRoute::html(loginPage));
+    QVERIFY2(QTest::qWaitFor([&] { return FPortal.requestsFor(kLoginPath).size() > logins; },
+                             kIdleSeconds * 1000 + kDialogSlackMs),
+             qPrintable(QStringLiteral("%1 ms without input\n").arg(idle.elapsed()) + diagnosis()));
+    QVERIFY2(QTest::qWaitFor([&] { return reports().size() > reportsAtReset; }, kSettleMs), qPrintable(diagnosis()));
+    QCOMPARE(reports().last(), QStringLiteral("history=1&value=&step="));
+    QVERIFY2(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty(),
+             qPrintable(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ')));
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(*FRun).size(), 1, kSettleMs);
+    // Back (the lock-down's key for it) has nowhere to go: the page reports no second showing.
+    QVERIFY(moveMouse(310, 300));
+    QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("alt+Left")}));
+    QTest::qWait(1500);
+    QCOMPARE(reports().last(), QStringLiteral("history=1&value=&step="));
+    QCOMPARE(windowsOf(*FRun).size(), 1);
   }
 
   void startsClean_data() {

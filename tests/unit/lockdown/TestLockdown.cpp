@@ -9,6 +9,7 @@
 
 #include "app/TLockdownOptions.h"
 #include "cef_types.h"
+#include "kiosk/TDownloadNames.h"
 #include "kiosk/TDownloadQuota.h"
 #include "kiosk/TLockdown.h"
 
@@ -242,6 +243,38 @@ class TestLockdown : public QObject {
     QCOMPARE(TLockdown::SafeFileName(suggested), name);
   }
 
+  // The name a download gets beside the folder's files and the downloads that still hold names.
+  void downloadNameChoice_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QStringList>("onDisk");
+    QTest::addColumn<QString>("chosen");
+    const QStringList none;
+    QTest::newRow("free") << "a.txt" << none << none << "a.txt";
+    QTest::newRow("finished file") << "a.txt" << none << QStringList{"a.txt"} << "a (1).txt";
+    QTest::newRow("running, only its partial file on disk") << "a.txt" << none << QStringList{"a.txt.download"} << "a (1).txt";
+    QTest::newRow("Chromium's partial file") << "a.txt" << none << QStringList{"a.txt.crdownload"} << "a (1).txt";
+    QTest::newRow("held, nothing on disk yet") << "a.txt" << QStringList{"a.txt"} << none << "a (1).txt";
+    QTest::newRow("held and numbered ones taken")
+        << "a.txt" << QStringList{"a.txt", "a (2).txt"} << QStringList{"a (1).txt.download"} << "a (3).txt";
+    QTest::newRow("a name that is another's partial file")
+        << "a.txt.download" << QStringList{"a.txt"} << none << "a.txt (1).download";
+    QTest::newRow("another's name ending as this one's partial file")
+        << "a.txt" << QStringList{"a.txt.download"} << none << "a (1).txt";
+    QTest::newRow("an unrelated name held") << "a.txt" << QStringList{"b.txt"} << QStringList{"b.txt.download"} << "a.txt";
+    QTest::newRow("no ending") << "notes" << QStringList{"notes"} << none << "notes (1)";
+    QTest::newRow("every name taken") << "a" << none << QStringList{"*"} << "";
+  }
+  void downloadNameChoice() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, onDisk);
+    QFETCH(QString, chosen);
+    QCOMPARE(TDownloadNames::Choose(name, held, [&](const QString& file) {
+      return onDisk.contains(u"*") || onDisk.contains(file);
+    }), chosen);
+  }
+
   void downloadsStayInTheirFolderUnderUniqueNames() {
     QTemporaryDir work;
     QVERIFY(work.isValid());
@@ -335,6 +368,30 @@ class TestLockdown : public QObject {
     QCOMPARE(quota.Update(3, folder, announced, received), verdict);
     // Numbers of a download it does not know change nothing.
     QCOMPARE(quota.Update(4, 1000, -1, 1000), TDownloadQuota::TVerdict::Goes);
+  }
+
+  // Several downloads running when the folder passes the limit: the one to stop.
+  void quotaHeaviest_data() {
+    QTest::addColumn<QList<qint64>>("announced");  // per download, ids 1, 2, …
+    QTest::addColumn<QList<qint64>>("received");
+    QTest::addColumn<int>("heaviest");  // 0: none
+    QTest::newRow("the larger of two unknown") << QList<qint64>{-1, -1} << QList<qint64>{30, 90} << 2;
+    QTest::newRow("the larger first") << QList<qint64>{-1, -1} << QList<qint64>{90, 30} << 1;
+    QTest::newRow("one keeping its word is never it") << QList<qint64>{95, -1} << QList<qint64>{90, 20} << 2;
+    QTest::newRow("bringing more than it said") << QList<qint64>{10, -1} << QList<qint64>{60, 20} << 1;
+    QTest::newRow("all keep their word") << QList<qint64>{40, 50} << QList<qint64>{40, 10} << 0;
+  }
+  void quotaHeaviest() {
+    QFETCH(QList<qint64>, announced);
+    QFETCH(QList<qint64>, received);
+    QFETCH(int, heaviest);
+    TDownloadQuota quota(1000);
+    for (int i = 0; i < announced.size(); ++i) {
+      quota.Started(quint32(i + 1), announced[i]);
+      quota.Update(quint32(i + 1), 0, announced[i], received[i]);
+    }
+    const std::optional<quint32> found = quota.Heaviest();
+    QCOMPARE(found.value_or(0), quint32(heaviest));
   }
 
   void refusalPageEscapesTheAddress() {
