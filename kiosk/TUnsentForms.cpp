@@ -205,6 +205,11 @@ void TUnsentForms::ProbeAnswered(int browserId, int generation, bool answered) {
   emit noticeChanged(browser, NoticeText(TState::PortalBack));
 }
 
+void TUnsentForms::Clear() {
+  FSending.clear();
+  while (!FHolds.empty()) EndHold(FHolds.begin()->first);
+}
+
 void TUnsentForms::EndHold(int browserId) {
   const auto hold = FHolds.find(browserId);
   if (hold == FHolds.end()) return;

@@ -39,6 +39,9 @@ class TUnsentForms : public QObject {
   // back ends its hold: the retry page is for it.
   bool SendFailed(CefRefPtr<CefBrowser> browser, cef_errorcode_t errorCode, const QString& failedUrl);
 
+  // Every hold and send noted ends, with no notice left (the session ends).
+  void Clear();
+
   // Whether browser shows a form that could not be sent.
   bool Holding(int browserId) const { return FHolds.count(browserId) != 0; }
   // The wait before the next question to the portal, -1 when none is planned.

@@ -13,6 +13,7 @@
 #include "kiosk/THandOver.h"
 #include "kiosk/TIdleReset.h"
 #include "kiosk/TLockdown.h"
+#include "kiosk/TNetworkRetry.h"
 #include "kiosk/TNotice.h"
 #include "kiosk/TZoomSteps.h"
 #include "TMainForm.h"
@@ -73,8 +74,9 @@ void TMainForm::ResetSession() {
   FRecoveryTimer->stop();
   FRecovery = TRendererRecovery();
   FPopupRecovery.clear();
-  // Nothing the candidate typed may come back for the next one.
+  // Nothing the candidate typed may come back for the next one, nor a notice about it.
   FFormKeeper.Clear();
+  FNetworkRetry->UnsentForms()->Clear();
   StatusBar->clearMessage();
   edAddress->setText(QStringLiteral("http://" QUESSEL_SEARCH_HOST));
   FLoading = false;
