@@ -191,7 +191,9 @@ void TMainForm::PopupRendererEnded(CefRefPtr<CefBrowser> browser, const char* ho
     FFormKeeper.RenderProcessEnded(id);
     std::fprintf(stderr, "Quessel: a pop-up window's render process ended (%s); reloading it\n", how);
     std::fflush(stderr);
-    browser->Reload();
+    // After the engine's own handling of the end, as for the window: a reload asked for from
+    // inside it can be dropped.
+    QTimer::singleShot(0, this, [browser] { browser->Reload(); });
     return;
   }
   std::fprintf(stderr, "Quessel: a pop-up window's render process ended (%s); closing it\n", how);
