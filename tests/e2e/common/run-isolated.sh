@@ -11,16 +11,31 @@ if [[ ${1:-} == --inside ]]; then
   shift
   ip link set lo up
   ready=$(mktemp)
-  # Xvfb writes the display number it took (it locks a free one) once it accepts clients.
-  Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24 -displayfd 3 3>"$ready" 2>"$ready.log" &
-  server=$!
-  trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$ready" "$ready.log"' EXIT
-  for ((i = 0; i < 300; i++)); do
+  server=
+  trap '[[ -n $server ]] && kill "$server" 2>/dev/null; wait 2>/dev/null; rm -f "$ready" "$ready.log"' EXIT
+  # One X server starts at a time on the machine: servers starting together compile the same
+  # keymap into the same cache file (/var/lib/xkb), and one of them then fails to start.
+  exec {start_lock}>"${TMPDIR:-/tmp}/quessel-xvfb-start.lock"
+  flock "$start_lock"
+  for attempt in 1 2 3; do
+    : >"$ready"
+    # Xvfb writes the display number it took (it locks a free one) once it accepts clients.
+    Xvfb -noreset -nolisten tcp -screen 0 1280x1024x24 -displayfd 3 3>"$ready" 2>"$ready.log" {start_lock}>&- &
+    server=$!
+    for ((i = 0; i < 300; i++)); do
+      [[ -s $ready ]] && break
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
     [[ -s $ready ]] && break
-    kill -0 "$server" 2>/dev/null || { cat "$ready.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    server=
+    cat "$ready.log" >&2
+    echo "Xvfb did not start (try $attempt of 3)" >&2
   done
-  [[ -s $ready ]] || { echo "Xvfb did not start within 30 s" >&2; exit 1; }
+  exec {start_lock}>&-
+  [[ -s $ready ]] || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=:$(head -n 1 "$ready")
   # The display takes local clients without a cookie; one of an outer xvfb-run is not for it.
   unset XAUTHORITY
