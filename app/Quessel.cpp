@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QTimer>
 
 #include "CefLib.h"
@@ -22,9 +23,12 @@
 #include "TProofOptions.h"
 #include "components/TFileSchemeFactory.h"
 #include "kiosk/TCloseGuard.h"
+#include "kiosk/TEventLog.h"
 #include "kiosk/THandOver.h"
 #include "kiosk/TKioskProof.h"
 #include "kiosk/TLockdown.h"
+#include "kiosk/TMetrics.h"
+#include "kiosk/TMetricsFile.h"
 #include "kiosk/TScreenCovers.h"
 #include "renderer/TCustomRenderProcessHandler.h"
 #include "quessel_config.h"
@@ -70,6 +74,43 @@ int CheckWithApplication(int& argc, char** argv, const QString& screen, const TA
   return 1;
 }
 
+// A metrics folder that cannot be written, in one line; empty when there is none to keep or it can.
+QString MetricsProblem(const QString& folder) {
+  if (folder.isEmpty()) return {};
+  const QString problem = TMetricsFile::Problem(folder);
+  if (problem.isEmpty()) return {};
+  return QStringLiteral("%1=%2: cannot keep %3 there (%4)")
+      .arg(TSwitchTable::Name(TSwitch::MetricsFolder), folder, QLatin1String(TMetricsFile::kFileName), problem);
+}
+
+// A count the kiosk session passes in the environment; 0 when it passes none.
+quint64 SessionCount(const char* name) {
+  bool ok = false;
+  const quint64 count = qEnvironmentVariable(name).toULongLong(&ok);
+  return ok ? count : 0;
+}
+
+// What the metrics file says from the start: the versions, the proof key's id, the lock-down and
+// the session's counts of Quessel's runs.
+TMetricsText MetricsStart(const TLockdownOptions& lockdown, const TProofOptions& proof) {
+  const auto text = [](int entry) {
+    const char* value = CefApi().cef_version_text(entry);
+    return QString::fromUtf8(value && *value ? value : "unknown");
+  };
+  TMetricsText start;
+  start.Version = QStringLiteral(QUESSEL_VERSION);
+  start.Qt = QString::fromLatin1(qVersion());
+  start.Engine = text(CEF_VERSION_ENGINE);
+  start.Chromium = text(CEF_VERSION_CHROMIUM);
+  start.SecurityPatches = text(CEF_VERSION_SECURITY_PATCH);
+  start.KeyId = proof.Enabled() ? proof.KeyId : QString();
+  start.Lockdown = lockdown.Enabled;
+  start.Start = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+  start.SessionRestarts = SessionCount("QUESSEL_SESSION_RESTARTS");
+  start.SessionStartFailures = SessionCount("QUESSEL_SESSION_START_FAILURES");
+  return start;
+}
+
 int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
                   const TLockdownOptions& lockdown, const TAccessOptions& access,
                   const TProofOptions& proofOptions) {
@@ -95,7 +136,8 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
       return 1;
     }
     if (!TOnScreenKeyboard::SetLayouts(layouts))
-      std::fprintf(stderr, "Quessel: the on-screen keyboard's layouts could not be set; it shows its own\n");
+      TEventLog::Event("keyboard-layouts-unset",
+                       QStringLiteral("the on-screen keyboard's layouts could not be set; it shows its own"));
   }
   // A clean start hands the machine over as an idle reset does; before the window, whose save
   // dialog reads the file dialog's history when it is made.
@@ -106,6 +148,13 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
       proof = std::make_shared<const TKioskProof>(proofOptions.Key, proofOptions.KeyId,
                                                   QStringLiteral(QUESSEL_PORTAL_HOST), proofOptions.Hosts, lockdown);
     TMainForm form(nullptr, lockdown, std::move(proof));
+    std::unique_ptr<TMetrics> metrics;
+    if (!switches.MetricsFolder().isEmpty()) {
+      metrics = std::make_unique<TMetrics>(switches.MetricsFolder(), MetricsStart(lockdown, proofOptions),
+                                           QStringLiteral(QUESSEL_PORTAL_HOST), switches.IdleResetSeconds());
+      QObject::connect(&form, &TMainForm::mainPageShown, metrics.get(), &TMetrics::PageShown);
+      QObject::connect(&form, &TMainForm::idleCountdownShown, metrics.get(), &TMetrics::CountdownShown);
+    }
     // First: a change of the window's flags makes its native window again.
     if (switches.KeepOpen()) new TCloseGuard(&form);
     // The kiosk session starts clean again until a clean start has shown its first page.
@@ -121,6 +170,8 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     form.show();
     QTimer::singleShot(0, &form, [&form] { form.setWindowState(form.windowState() | Qt::WindowMaximized); });
     app.exec();
+    TEventLog::Event("ended", QStringLiteral("the window has closed; Quessel ends"));
+    if (metrics) metrics->Finish();
   }
   // The window is gone: the engine shuts down while the window framework still runs.
   CefShutDown();
@@ -189,6 +240,10 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
   TProofOptions proof;
   if (QString error; !TProofOptions::Parse(arguments, proof, error)) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
+    return 1;
+  }
+  if (const QString problem = MetricsProblem(switches.MetricsFolder()); !problem.isEmpty()) {
+    std::fprintf(stderr, "Quessel: %s\n", qPrintable(problem));
     return 1;
   }
   // The kiosk session's question: would these switches start? Nothing of the engine is needed.

@@ -10,6 +10,8 @@
 
 #include <QSocketNotifier>
 
+#include "kiosk/TEventLog.h"
+
 namespace {
 
 // The pipe's ends; the handler needs them as plain globals.
@@ -30,8 +32,9 @@ TQuitSignals::TQuitSignals(std::function<void()> onQuit, QObject* parent)
     : QObject(parent), FOnQuit(std::move(onQuit)) {
   if (GPipe[0] >= 0) return;  // one instance at a time
   if (::pipe2(GPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    std::fprintf(stderr, "Quessel: SIGTERM and SIGINT end the program abruptly: no pipe (%s)\n",
-                 std::strerror(errno));
+    TEventLog::Event("quit-signals-unwatched",
+                     QStringLiteral("SIGTERM and SIGINT end the program abruptly: no pipe (%1)")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
     GPipe[0] = GPipe[1] = -1;
     return;
   }
@@ -63,7 +66,7 @@ void TQuitSignals::OnSignal() {
   int signal = 0;
   for (ssize_t n; (n = ::read(GPipe[0], bytes, sizeof bytes)) > 0;) signal = bytes[n - 1];
   if (!signal) return;
-  std::fprintf(stderr, "Quessel: %s received; closing\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
-  std::fflush(stderr);
+  const QString name = signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
+  TEventLog::Event("quit-signal", QStringLiteral("%1 received; closing").arg(name), {{"SIGNAL", name}});
   if (FOnQuit) FOnQuit();
 }

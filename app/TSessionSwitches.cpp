@@ -34,10 +34,12 @@ TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
   const QString cleanStart = TSwitchTable::Name(TSwitch::CleanStart);
   const QString checkSettings = TSwitchTable::Name(TSwitch::CheckSettings);
   const QString keepOpen = TSwitchTable::Name(TSwitch::KeepOpen);
+  const QString metricsFolder = TSwitchTable::Name(TSwitch::MetricsFolder);
   // Per switch, so that a later good value mends an earlier bad one of the same switch only.
   QString idleError;
   QString zoomError;
   QString screenError;
+  QString metricsError;
   // A value given to a switch that takes none; "=no" would otherwise pass unnoticed.
   QString valueError;
   for (const QString& argument : arguments) {
@@ -66,6 +68,9 @@ TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
                                     .arg(kMinZoomPercent)
                                     .arg(kMaxZoomPercent)
                               : QString();
+    } else if (ValueOf(argument, metricsFolder, &value)) {
+      switches.FMetricsFolder = value;
+      metricsError = value.isEmpty() ? QStringLiteral("%1 needs a folder").arg(metricsFolder) : QString();
     } else if (ValueOf(argument, screen, &value)) {
       // Output names as X reports them (HDMI-1, DP-2, eDP-1, Virtual-1).
       static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._:-]{1,64}$"));
@@ -75,7 +80,7 @@ TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
                           : QStringLiteral("%1=%2: expected primary or the name of a screen's output").arg(screen, value);
     }
   }
-  for (const QString& error : {valueError, idleError, zoomError, screenError})
+  for (const QString& error : {valueError, idleError, zoomError, screenError, metricsError})
     if (switches.FError.isEmpty()) switches.FError = error;
   return switches;
 }

@@ -1,5 +1,5 @@
 // Quessel's own switches for machines that candidates share: the idle reset, the starting zoom,
-// the screen, the clean start, the window that stays open, and the settings check that the kiosk session asks for before it starts
+// the screen, the clean start, the window that stays open, the metrics folder and the settings check that the kiosk session asks for before it starts
 // Quessel. Read from the browser process's command line, which still goes to Chromium unchanged
 // (Chromium ignores switches it does not know). Relies on Qt Core and the switch table for names.
 #pragma once
@@ -36,6 +36,8 @@ class TSessionSwitches {
   bool KeepOpen() const { return FKeepOpen; }
   // Whether the run only checks the other switches, as a start would, and then ends.
   bool CheckSettings() const { return FCheckSettings; }
+  // The folder that keeps the metrics file; empty: none is kept.
+  QString MetricsFolder() const { return FMetricsFolder; }
 
  private:
   int FIdleResetSeconds = 0;
@@ -44,5 +46,6 @@ class TSessionSwitches {
   bool FCleanStart = false;
   bool FKeepOpen = false;
   bool FCheckSettings = false;
+  QString FMetricsFolder;
   QString FError;
 };

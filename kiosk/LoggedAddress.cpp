@@ -9,3 +9,5 @@ QString LoggedAddress(const QString& url) {
   return parsed.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
       .toString(QUrl::FullyEncoded);
 }
+
+QString LoggedHost(const QString& url) { return QUrl(url).host(); }

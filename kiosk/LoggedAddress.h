@@ -5,3 +5,5 @@
 #include <QString>
 
 QString LoggedAddress(const QString& url);
+// The host alone (empty for an address without one), for fields that name no more than that.
+QString LoggedHost(const QString& url);

@@ -1,17 +1,16 @@
 #include "THandOver.h"
 
-#include <cstdio>
-
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSettings>
 
+#include "TEventLog.h"
+
 void THandOver::ClearTraces(const QString& downloadsFolder) {
   if (!EmptyFolder(downloadsFolder)) {
-    std::fprintf(stderr, "Quessel: cannot empty the downloads folder %s\n", qPrintable(downloadsFolder));
-    std::fflush(stderr);
+    TEventLog::Event("downloads-not-emptied", QStringLiteral("cannot empty the downloads folder %1").arg(downloadsFolder));
   }
   ClearClipboard();
   ClearFileDialogHistory();

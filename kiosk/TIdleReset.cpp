@@ -7,9 +7,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 
-namespace {
-
-bool IsInput(const QEvent* event) {
+bool TIdleReset::IsInput(const QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -29,8 +27,6 @@ bool IsInput(const QEvent* event) {
       return false;
   }
 }
-
-}  // namespace
 
 TIdleReset::TIdleReset(int idleSeconds, QObject* parent) : QObject(parent), FCountdown(idleSeconds) {
   FTimer.setSingleShot(true);

@@ -23,6 +23,9 @@ class TIdleReset : public QObject {
   TIdleReset(int idleSeconds, QObject* parent);
   ~TIdleReset() override;
 
+  // The candidate's input (keys, buttons, moves, wheels, touches) from the window system.
+  static bool IsInput(const QEvent* event);
+
   const TIdleCountdown& Countdown() const { return FCountdown; }
   // Input, or a session that starts afresh: the idle time starts again.
   void Restart();

@@ -1,12 +1,11 @@
 #include "TNetworkRetry.h"
 
-#include <cstdio>
-
 #include <QNetworkInformation>
 #include <QTimer>
 #include <QUrl>
 
 #include "LoggedAddress.h"
+#include "TEventLog.h"
 #include "TRetryPage.h"
 
 namespace {
@@ -16,9 +15,8 @@ QString Who(CefRefPtr<CefBrowser> browser) {
                             : QStringLiteral("the page");
 }
 
-void Say(const QString& line) {
-  std::fprintf(stderr, "Quessel: %s\n", line.toLocal8Bit().constData());
-  std::fflush(stderr);
+QString BrowserField(CefRefPtr<CefBrowser> browser) {
+  return browser->IsPopup() ? QStringLiteral("popup") : QStringLiteral("main");
 }
 
 }  // namespace
@@ -195,9 +193,13 @@ bool TNetworkRetry::LoadFailed(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame
     o.Timer = new QTimer(this);
     o.Timer->setSingleShot(true);
     connect(o.Timer, &QTimer::timeout, this, [this, id] { TryNow(id); });
-    Say(QStringLiteral("%1 %2 cannot be reached (%3); trying again until it can")
-            .arg(Who(browser), LoggedAddress(failedUrl),
-                 errorText.isEmpty() ? QString::number(errorCode) : errorText));
+    o.Host = LoggedHost(failedUrl);
+    o.Since.start();
+    TEventLog::Event("page-unreachable",
+                     QStringLiteral("%1 %2 cannot be reached (%3); trying again until it can")
+                         .arg(Who(browser), LoggedAddress(failedUrl),
+                              errorText.isEmpty() ? QString::number(errorCode) : errorText),
+                     {{"BROWSER", BrowserField(browser)}, {"HOST", o.Host}, {"ERROR", QString::number(errorCode)}});
   }
   o.Target = target;
   const qint64 delay = o.Schedule.Next();
@@ -217,7 +219,10 @@ void TNetworkRetry::LoadEnded(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>
   if (httpStatusCode == 0 || !InOutage(id)) return;
   if (frame && QString::fromStdU16String(frame->GetURL()) == QLatin1String(TRetryPage::kUrl))
     return;
-  Say(QStringLiteral("%1 can be reached again").arg(Who(browser)));
+  const TOutage& outage = FOutages.at(id);
+  TEventLog::Event("page-back", QStringLiteral("%1 can be reached again").arg(Who(browser)),
+                   {{"BROWSER", BrowserField(browser)}, {"HOST", outage.Host},
+                    {"SECONDS", QString::number(outage.Since.elapsed() / 1000.0, 'f', 1)}});
   EndOutage(id);
 }
 

@@ -14,6 +14,7 @@
 
 #include <map>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -81,6 +82,8 @@ class TNetworkRetry : public QObject {
     QString Target;  // what the next try loads
     TRetrySchedule Schedule;
     QTimer* Timer = nullptr;
+    QString Host;  // of the page that failed first
+    QElapsedTimer Since;
   };
   struct TWait {
     CefRefPtr<CefBrowser> Browser;

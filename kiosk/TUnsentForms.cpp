@@ -1,19 +1,13 @@
 #include "TUnsentForms.h"
 
-#include <cstdio>
-
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
 #include "LoggedAddress.h"
+#include "TEventLog.h"
 
 namespace {
-
-void Say(const QString& line) {
-  std::fprintf(stderr, "Quessel: %s\n", line.toLocal8Bit().constData());
-  std::fflush(stderr);
-}
 
 // Hands the engine's answer back while the forms' keeper lives.
 class TProbeAnswer : public CefReachCallback {
@@ -131,9 +125,12 @@ bool TUnsentForms::SendFailed(CefRefPtr<CefBrowser> browser, cef_errorcode_t err
   h.GoingBack = false;
   h.Generation = ++FGenerations;
   const bool mayHaveArrived = MayHaveArrived(errorCode);
-  Say(QStringLiteral("a form's send to %1 failed (%2%3); its page is shown again, nothing is sent again")
-          .arg(LoggedAddress(failedUrl), QString::number(errorCode),
-               mayHaveArrived ? QStringLiteral(", it may have arrived") : QString()));
+  TEventLog::Event("form-unsent",
+                   QStringLiteral("a form's send to %1 failed (%2%3); its page is shown again, nothing is sent again")
+                       .arg(LoggedAddress(failedUrl), QString::number(errorCode),
+                            mayHaveArrived ? QStringLiteral(", it may have arrived") : QString()),
+                   {{"HOST", LoggedHost(failedUrl)}, {"ERROR", QString::number(errorCode)},
+                    {"MAY_HAVE_ARRIVED", mayHaveArrived ? QStringLiteral("yes") : QStringLiteral("no")}});
   emit noticeChanged(browser, NoticeText(mayHaveArrived ? TState::MayHaveArrived : TState::NotSent));
   h.Timer->start(int(h.Schedule.Next()));
   WatchForErrorEntry(id, send, h.Generation, kSettleChecks, 0);
@@ -198,7 +195,9 @@ void TUnsentForms::ProbeAnswered(int browserId, int generation, bool answered) {
   const auto hold = FHolds.find(browserId);
   if (hold == FHolds.end() || hold->second.Generation != generation || !answered) return;
   const CefRefPtr<CefBrowser> browser = hold->second.Browser;
-  Say(QStringLiteral("%1 answers again; the form waits for the candidate").arg(LoggedAddress(hold->second.ProbeUrl)));
+  TEventLog::Event("form-host-back",
+                   QStringLiteral("%1 answers again; the form waits for the candidate").arg(LoggedAddress(hold->second.ProbeUrl)),
+                   {{"HOST", LoggedHost(hold->second.ProbeUrl)}});
   // The notice stays until the candidate goes on; no more questions.
   hold->second.Timer->stop();
   hold->second.Generation = ++FGenerations;

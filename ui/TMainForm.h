@@ -191,6 +191,11 @@ class TMainForm : public QMainWindow {
   // The window's main frame showed a page of the web for the first time since the start (not
   // a failed load, not Quessel's retry page); once per process.
   void firstPageLoaded();
+  // The window's main frame has shown url (httpStatus 0: no answer from the web, or Quessel's
+  // own page).
+  void mainPageShown(const QString& url, int httpStatus);
+  // The idle countdown shows (true) or has gone.
+  void idleCountdownShown(bool showing);
 
  protected:
   bool event(QEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "kiosk/TDownloadGuard.h"
+#include "kiosk/TEventLog.h"
 #include "kiosk/TKioskProof.h"
 #include "kiosk/TLockdown.h"
 #include "TMainForm.h"
@@ -44,6 +45,9 @@ const char* TerminationText(cef_termination_status_t status) {
   return "abnormal end";
 }
 
+// The journal's and the metrics' word for how it ended: "out-of-memory" for "out of memory".
+QString HowField(const char* how) { return QString::fromLatin1(how).replace(u' ', u'-'); }
+
 }  // namespace
 
 void TMainForm::crmLoadStart(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
@@ -59,8 +63,11 @@ void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
     const QUrl url(main ? QString::fromStdU16String(main->GetURL()) : QString());
     if (!FFirstPageLoaded && httpStatusCode != 0 && (url.scheme() == u"http" || url.scheme() == u"https")) {
       FFirstPageLoaded = true;
+      TEventLog::Event("first-page", QStringLiteral("the first page has loaded from %1").arg(url.host()),
+                       {{"HOST", url.host()}});
       emit firstPageLoaded();
     }
+    emit mainPageShown(url.toString(), httpStatusCode);
   }
   FNetworkRetry->LoadEnded(browser, frame, httpStatusCode);
   // A page that came back after its renderer died gets what was typed into it.
@@ -165,22 +172,25 @@ void TMainForm::crmRenderProcessTerminated(QObject*, CefRefPtr<CefBrowser> brows
   FRecoveryStep = plan.Step;
   // A reload would send the form that brought the page a second time. The entry on screen
   // tells, not the latest request (a download or an empty answer after a form leaves the page).
+  const QString how = QString::fromLatin1(TerminationText(status));
   if (plan.Step == TRendererRecovery::TStep::Reload && ShowsFormAnswer(browser)) {
     FRecoveryStep = TRendererRecovery::TStep::LoadLoginPage;
-    std::fprintf(stderr,
-                 "Quessel: the page's render process ended (%s); the page was a form's answer, "
-                 "loading the login page\n",
-                 TerminationText(status));
+    TEventLog::Event("renderer-ended",
+                     QStringLiteral("the page's render process ended (%1); the page was a form's answer, "
+                                    "loading the login page").arg(how),
+                     {{"BROWSER", QStringLiteral("main")}, {"HOW", HowField(TerminationText(status))}, {"NEXT", QStringLiteral("login-page")}});
   } else if (plan.Step == TRendererRecovery::TStep::Reload) {
-    std::fprintf(stderr, "Quessel: the page's render process ended (%s); reloading the page\n",
-                 TerminationText(status));
+    TEventLog::Event("renderer-ended",
+                     QStringLiteral("the page's render process ended (%1); reloading the page").arg(how),
+                     {{"BROWSER", QStringLiteral("main")}, {"HOW", HowField(TerminationText(status))}, {"NEXT", QStringLiteral("reload")}});
   } else {
-    std::fprintf(stderr,
-                 "Quessel: the page's render process ended (%s) again; loading the login page "
-                 "in %lld s\n",
-                 TerminationText(status), (long long)((plan.DelayMs + 999) / 1000));
+    const qint64 seconds = (plan.DelayMs + 999) / 1000;
+    TEventLog::Event("renderer-ended",
+                     QStringLiteral("the page's render process ended (%1) again; loading the login page in %2 s")
+                         .arg(how).arg(seconds),
+                     {{"BROWSER", QStringLiteral("main")}, {"HOW", HowField(TerminationText(status))}, {"NEXT", QStringLiteral("login-page")},
+                      {"SECONDS", QString::number(seconds)}});
   }
-  std::fflush(stderr);
   FRecoveryTimer->start(int(plan.DelayMs));
 }
 
@@ -189,15 +199,17 @@ void TMainForm::PopupRendererEnded(CefRefPtr<CefBrowser> browser, const char* ho
   const TRendererRecovery::TPlan plan = FPopupRecovery[id].Ended(FRecoveryClock.elapsed());
   if (plan.Step == TRendererRecovery::TStep::Reload && !ShowsFormAnswer(browser)) {
     FFormKeeper.RenderProcessEnded(id);
-    std::fprintf(stderr, "Quessel: a pop-up window's render process ended (%s); reloading it\n", how);
-    std::fflush(stderr);
+    TEventLog::Event("renderer-ended",
+                     QStringLiteral("a pop-up window's render process ended (%1); reloading it").arg(QLatin1String(how)),
+                     {{"BROWSER", QStringLiteral("popup")}, {"HOW", HowField(how)}, {"NEXT", QStringLiteral("reload")}});
     // After the engine's own handling of the end, as for the window: a reload asked for from
     // inside it can be dropped.
     QTimer::singleShot(0, this, [browser] { browser->Reload(); });
     return;
   }
-  std::fprintf(stderr, "Quessel: a pop-up window's render process ended (%s); closing it\n", how);
-  std::fflush(stderr);
+  TEventLog::Event("renderer-ended",
+                   QStringLiteral("a pop-up window's render process ended (%1); closing it").arg(QLatin1String(how)),
+                   {{"BROWSER", QStringLiteral("popup")}, {"HOW", HowField(how)}, {"NEXT", QStringLiteral("close")}});
   FFormKeeper.Forget(id);
   FPopupRecovery.erase(id);
   if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) host->CloseBrowser(true);

@@ -1,8 +1,7 @@
 // The window's handler of a page's file dialogs: open, the engine's own dialog as always;
 // locked down, only the upload folder's files through Quessel's own chooser, or none.
-#include <cstdio>
-
 #include "kiosk/LoggedAddress.h"
+#include "kiosk/TEventLog.h"
 #include "kiosk/TLockdown.h"
 #include "kiosk/TUploadChooser.h"
 #include "TMainForm.h"
@@ -46,8 +45,9 @@ void TMainForm::RefuseFileDialog(CefRefPtr<CefBrowser> browser, const char* why,
                                  const QString& notice) {
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
   const QString page = frame ? QString::fromStdU16String(frame->GetURL()) : QString();
-  std::fprintf(stderr, "Quessel: refused a file dialog of %s (%s)\n",
-               qPrintable(page.isEmpty() ? QStringLiteral("a page") : LoggedAddress(page)), why);
-  std::fflush(stderr);
+  TEventLog::Event("lockdown-refused",
+                   QStringLiteral("refused a file dialog of %1 (%2)")
+                       .arg(page.isEmpty() ? QStringLiteral("a page") : LoggedAddress(page), QLatin1String(why)),
+                   {{"KIND", QStringLiteral("file-dialog")}, {"HOST", LoggedHost(page)}});
   ShowNotice(notice);
 }

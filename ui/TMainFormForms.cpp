@@ -1,14 +1,13 @@
 // The window's side of forms: a form's answer is never shown again, and so the form never sent
 // again, without the user's yes (the engine's own reload sends it unasked); and a page that
 // closes itself never leaves the window without one.
-#include <cstdio>
-
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include "TMainForm.h"
 #include "components/TChromium.h"
+#include "kiosk/TEventLog.h"
 #include "kiosk/TNotice.h"
 
 namespace {
@@ -60,8 +59,8 @@ void TMainForm::crmClose(QObject*, CefRefPtr<CefBrowser> browser, bool& Result) 
   }
   Result = true;
   if (LockedDown()) {
-    std::fprintf(stderr, "Quessel: the page asked to close the window; it stays open\n");
-    std::fflush(stderr);
+    TEventLog::Event("lockdown-refused", QStringLiteral("the page asked to close the window; it stays open"),
+                     {{"KIND", QStringLiteral("close")}});
     // A page that closes itself while it loads is left without a document by the engine (no
     // script runs there again): it is loaded once more rather than shown dead, but not again
     // and again for a page that always does so.

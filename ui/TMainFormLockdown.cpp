@@ -1,11 +1,10 @@
 // The window's handlers that only the lock-down uses: permission requests, refused addresses
 // and the refusal page's way back.
-#include <cstdio>
-
 #include <QTimer>
 #include <QUrl>
 
 #include "kiosk/LoggedAddress.h"
+#include "kiosk/TEventLog.h"
 #include "kiosk/TLockdown.h"
 #include "kiosk/TNotice.h"
 #include "TMainForm.h"
@@ -19,18 +18,20 @@ void TMainForm::crmPermissionPrompt(QObject*, CefRefPtr<CefBrowser>, uint64_t,
   if (!FLockdown->Enabled() || !callback) return;
   const bool granted = FLockdown->Grants(requestedPermissions);
   if (!granted) {
-    std::fprintf(stderr, "Quessel: refused a permission request of %s (not allowed)\n",
-                 qPrintable(LoggedAddress(QString::fromStdU16String(requestingOrigin))));
-    std::fflush(stderr);
+    const QString origin = QString::fromStdU16String(requestingOrigin);
+    TEventLog::Event("lockdown-refused",
+                     QStringLiteral("refused a permission request of %1 (not allowed)").arg(LoggedAddress(origin)),
+                     {{"KIND", QStringLiteral("permission")}, {"HOST", LoggedHost(origin)}});
   }
   callback->Continue(granted ? CEF_PERMISSION_RESULT_ACCEPT : CEF_PERMISSION_RESULT_DENY);
   Result = true;
 }
 
 void TMainForm::RefuseAddress(CefRefPtr<CefBrowser> browser, const QString& url, bool popup) {
-  std::fprintf(stderr, "Quessel: refused %s to %s (not an allowed address)\n",
-               popup ? "a pop-up" : "a navigation", qPrintable(LoggedAddress(url)));
-  std::fflush(stderr);
+  TEventLog::Event("lockdown-refused",
+                   QStringLiteral("refused %1 to %2 (not an allowed address)")
+                       .arg(popup ? QStringLiteral("a pop-up") : QStringLiteral("a navigation"), LoggedAddress(url)),
+                   {{"KIND", popup ? QStringLiteral("popup") : QStringLiteral("navigation")}, {"HOST", LoggedHost(url)}});
   if (popup || !browser) return;
   // Shown once the engine has finished with the navigation it is cancelling.
   const QString page = TLockdown::RefusalPage(url);
@@ -44,9 +45,9 @@ void TMainForm::RefuseNavigation(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFra
                                  cef_transition_type_t transition, const QString& url) {
   if (!frame) {
     // A frame inside the page stays where it was.
-    std::fprintf(stderr, "Quessel: refused a frame's navigation to %s (not an allowed address)\n",
-                 qPrintable(LoggedAddress(url)));
-    std::fflush(stderr);
+    TEventLog::Event("lockdown-refused",
+                     QStringLiteral("refused a frame's navigation to %1 (not an allowed address)").arg(LoggedAddress(url)),
+                     {{"KIND", QStringLiteral("frame-navigation")}, {"HOST", LoggedHost(url)}});
     // Said to the candidate unless the page is still coming in (its own frames, not a click).
     if (IsMainBrowserFrame(browser, nullptr) && !FLoading) ShowNotice(RefusalNotice(url));
     return;
@@ -61,9 +62,10 @@ void TMainForm::RefuseNavigation(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFra
   const QString shown = QString::fromStdU16String(frame->GetURL());
   const bool hasPage = !shown.isEmpty() && shown != u"about:blank";
   if (fromPage && hasPage && IsMainBrowserFrame(browser, nullptr)) {
-    std::fprintf(stderr, "Quessel: refused a navigation to %s (not an allowed address); the page stays\n",
-                 qPrintable(LoggedAddress(url)));
-    std::fflush(stderr);
+    TEventLog::Event("lockdown-refused",
+                     QStringLiteral("refused a navigation to %1 (not an allowed address); the page stays")
+                         .arg(LoggedAddress(url)),
+                     {{"KIND", QStringLiteral("navigation")}, {"HOST", LoggedHost(url)}});
     ShowNotice(RefusalNotice(url));
     return;
   }

@@ -1,6 +1,4 @@
 // The window's end of an idle candidate's session.
-#include <cstdio>
-
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -10,6 +8,7 @@
 
 #include "kiosk/TIdleOverlay.h"
 #include "kiosk/TDownloadGuard.h"
+#include "kiosk/TEventLog.h"
 #include "kiosk/THandOver.h"
 #include "kiosk/TIdleReset.h"
 #include "kiosk/TLockdown.h"
@@ -32,9 +31,12 @@ void TMainForm::SetIdleReset(int idleSeconds) {
   FIdleReset = new TIdleReset(idleSeconds, this);
   connect(FIdleReset, &TIdleReset::countdown, FIdleOverlay, &TIdleOverlay::ShowSecondsLeft);
   connect(FIdleReset, &TIdleReset::resumed, FIdleOverlay, &QWidget::hide);
+  connect(FIdleReset, &TIdleReset::countdown, this, [this] { emit idleCountdownShown(true); });
+  connect(FIdleReset, &TIdleReset::resumed, this, [this] { emit idleCountdownShown(false); });
   connect(FIdleReset, &TIdleReset::ended, this, [this, idleSeconds] {
-    std::fprintf(stderr, "Quessel: no input for %d s: the session ends\n", idleSeconds);
-    std::fflush(stderr);
+    emit idleCountdownShown(false);
+    TEventLog::Event("idle-reset", QStringLiteral("no input for %1 s: the session ends").arg(idleSeconds),
+                     {{"SECONDS", QString::number(idleSeconds)}});
     EndIdleSession();
   });
 }

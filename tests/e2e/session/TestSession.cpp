@@ -314,6 +314,7 @@ if [[ $1 == --version ]]; then
 fi
 printf '%s\n' "$*" >>"$STANDIN_CALLS"
 date +%s.%N >>"$STANDIN_CALLS.times"
+printf '%s %s\n' "${QUESSEL_SESSION_RESTARTS-}" "${QUESSEL_SESSION_START_FAILURES-}" >>"$STANDIN_CALLS.counts"
 case $STANDIN in
   fail) echo "stand-in: cannot start at portal.example/tulma/barex/Login.aspx"; exit 1 ;;
   close) exit 0 ;;
@@ -410,6 +411,11 @@ esac
     QTest::newRow("settings file with bad host rules")
         << "" << QByteArray("host-resolver-rules = EXCLUDE\n") << "the host rules 'EXCLUDE' are not valid";
     QTest::newRow("lockdown neither yes nor no") << "" << QByteArray("lockdown = maybe\n") << "lockdown 'maybe' is not valid";
+    QTest::newRow("metrics folder missing")
+        << "" << QByteArray("metrics-folder = /nonexistent/metrics\n")
+        << "the metrics folder /nonexistent/metrics does not exist: create it, or set metrics-folder = no in ";
+    QTest::newRow("metrics folder relative")
+        << "" << QByteArray("metrics-folder = metrics\n") << "metrics-folder 'metrics' is not valid";
     const QString idleReset = QStringLiteral(": expected the idle time as a whole number of seconds from 1 to 86400");
     QTest::newRow("idle reset as text")
         << "" << QByteArray("idle-reset = soon\n") << "Quessel: --quessel-idle-reset=soon" + idleReset;
@@ -1017,6 +1023,40 @@ exec sleep 600
     QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
     QCOMPARE(run.exitCode(), 0);
     QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  }
+
+  // While Quessel cannot start, the session keeps the metrics file itself: down, with its count
+  // of restarts and failed starts, readable by the node exporter's user; each start is told the
+  // counts so far, for Quessel's own file.
+  void metricsWhileQuesselCannotStart() {
+    if (FStandInSession.isEmpty()) QSKIP("the installed script runs the installed program");
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-metrics"));
+    const QString metrics = run.folder() + QStringLiteral("/metrics");
+    QVERIFY(QDir().mkpath(metrics));
+    QVERIFY(QFile::setPermissions(metrics, QFileDevice::Permissions(0x7777)));
+    QVERIFY(writeFile(FStandInConfig, "metrics-folder = " + metrics.toUtf8() + '\n'));
+    QVERIFY(startStandIn(run, QStringLiteral("fail"), display.name()));
+    QVERIFY2(QTest::qWaitFor([&] { return messageOf(run).pid != 0; }, 60000), qPrintable(logOf(run)));
+    for (const QString& call : callsOf(run))
+      QVERIFY2(call.contains(QStringLiteral("--quessel-metrics-folder=") + metrics), qPrintable(call));
+    // Restarts and failed starts before each start.
+    QCOMPARE(QString::fromUtf8(readFile(run.folder() + QStringLiteral("/calls.counts"))), QStringLiteral("0 0\n1 1\n2 2\n3 3\n"));
+    const QString file = metrics + QStringLiteral("/quessel.prom");
+    const QStringList rows = QString::fromUtf8(readFile(file)).split(u'\n').filter(QRegularExpression(QStringLiteral("^[a-z]")));
+    QVERIFY2(rows.contains(u"quessel_up 0"), qPrintable(rows.join(u'\n')));
+    QVERIFY2(rows.contains(u"quessel_session_start_failures_total 4"), qPrintable(rows.join(u'\n')));
+    QVERIFY2(rows.contains(u"quessel_session_restarts_total 3"), qPrintable(rows.join(u'\n')));
+    QVERIFY2(!rows.filter(QRegularExpression(QStringLiteral("^quessel_start_timestamp_seconds [1-9][0-9]+$"))).isEmpty(),
+             qPrintable(rows.join(u'\n')));
+    QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::WriteGroup), QFile::ReadOther);
+    QCOMPARE(QDir(metrics).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("quessel.prom")});
+
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY(readFile(file).contains("\nquessel_up 0\n"));
   }
 
   // A Quessel that ends normally as soon as it starts (a page that closes the window as it
