@@ -105,7 +105,7 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     if (proofOptions.Enabled())
       proof = std::make_shared<const TKioskProof>(proofOptions.Key, proofOptions.KeyId,
                                                   QStringLiteral(QUESSEL_PORTAL_HOST), proofOptions.Hosts, lockdown);
-    TMainForm form(nullptr, lockdown, std::move(proof));
+    TMainForm form(nullptr, lockdown, std::move(proof), switches.PortalHttps());
     // First: a change of the window's flags makes its native window again.
     if (switches.KeepOpen()) new TCloseGuard(&form);
     // The kiosk session starts clean again until a clean start has shown its first page.

@@ -36,6 +36,8 @@ class TSessionSwitches {
   bool KeepOpen() const { return FKeepOpen; }
   // Whether the run only checks the other switches, as a start would, and then ends.
   bool CheckSettings() const { return FCheckSettings; }
+  // Whether every request to the portal's host goes over https.
+  bool PortalHttps() const { return FPortalHttps; }
 
  private:
   int FIdleResetSeconds = 0;
@@ -44,5 +46,6 @@ class TSessionSwitches {
   bool FCleanStart = false;
   bool FKeepOpen = false;
   bool FCheckSettings = false;
+  bool FPortalHttps = false;
   QString FError;
 };

@@ -40,6 +40,8 @@ constexpr TSwitchEntry kEntries[] = {
      "sends the kiosk proof made with the key in FILE (its id in FILE.id)"},
     {TSwitch::ProofHosts, "--quessel-proof-hosts", "HOST[,HOST...]", "proof-hosts",
      "more hosts whose requests carry the kiosk proof (*.name: with sub-domains)"},
+    {TSwitch::PortalHttps, "--quessel-portal-https", nullptr, "portal-https",
+     "every request to the portal's host goes over https, never plain http"},
 };
 
 // In the order of TSwitch, so that an entry is found by its id.

@@ -28,6 +28,7 @@ enum class TSwitch {
   KeyboardLayouts,
   ProofKey,
   ProofHosts,
+  PortalHttps,
   // Not a switch: how many there are.
   Count,
 };
