@@ -147,7 +147,7 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     if (proofOptions.Enabled())
       proof = std::make_shared<const TKioskProof>(proofOptions.Key, proofOptions.KeyId,
                                                   QStringLiteral(QUESSEL_PORTAL_HOST), proofOptions.Hosts, lockdown);
-    TMainForm form(nullptr, lockdown, std::move(proof));
+    TMainForm form(nullptr, lockdown, std::move(proof), switches.PortalHttps());
     std::unique_ptr<TMetrics> metrics;
     if (!switches.MetricsFolder().isEmpty()) {
       metrics = std::make_unique<TMetrics>(switches.MetricsFolder(), MetricsStart(lockdown, proofOptions),

@@ -35,6 +35,7 @@ TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
   const QString checkSettings = TSwitchTable::Name(TSwitch::CheckSettings);
   const QString keepOpen = TSwitchTable::Name(TSwitch::KeepOpen);
   const QString metricsFolder = TSwitchTable::Name(TSwitch::MetricsFolder);
+  const QString portalHttps = TSwitchTable::Name(TSwitch::PortalHttps);
   // Per switch, so that a later good value mends an earlier bad one of the same switch only.
   QString idleError;
   QString zoomError;
@@ -50,8 +51,10 @@ TSessionSwitches TSessionSwitches::Parse(const QStringList& arguments) {
       switches.FCheckSettings = true;
     } else if (argument == keepOpen) {
       switches.FKeepOpen = true;
+    } else if (argument == portalHttps) {
+      switches.FPortalHttps = true;
     } else if (ValueOf(argument, cleanStart, &value) || ValueOf(argument, checkSettings, &value) ||
-               ValueOf(argument, keepOpen, &value)) {
+               ValueOf(argument, keepOpen, &value) || ValueOf(argument, portalHttps, &value)) {
       if (valueError.isEmpty()) valueError = QStringLiteral("%1 takes no value").arg(argument.section(u'=', 0, 0));
     } else if (ValueOf(argument, idleReset, &value)) {
       const int seconds = WholeNumber(value, 1, kMaxIdleResetSeconds);

@@ -38,6 +38,8 @@ class TSessionSwitches {
   bool CheckSettings() const { return FCheckSettings; }
   // The folder that keeps the metrics file; empty: none is kept.
   QString MetricsFolder() const { return FMetricsFolder; }
+  // Whether every request to the portal's host goes over https.
+  bool PortalHttps() const { return FPortalHttps; }
 
  private:
   int FIdleResetSeconds = 0;
@@ -47,5 +49,6 @@ class TSessionSwitches {
   bool FKeepOpen = false;
   bool FCheckSettings = false;
   QString FMetricsFolder;
+  bool FPortalHttps = false;
   QString FError;
 };

@@ -42,6 +42,8 @@ constexpr TSwitchEntry kEntries[] = {
      "more hosts whose requests carry the kiosk proof (*.name: with sub-domains)"},
     {TSwitch::MetricsFolder, "--quessel-metrics-folder", "DIR", "metrics-folder",
      "keeps the kiosk's state for Prometheus in DIR/quessel.prom"},
+    {TSwitch::PortalHttps, "--quessel-portal-https", nullptr, "portal-https",
+     "every request to the portal's host goes over https, never plain http"},
 };
 
 // In the order of TSwitch, so that an entry is found by its id.

@@ -29,6 +29,7 @@ enum class TSwitch {
   ProofKey,
   ProofHosts,
   MetricsFolder,
+  PortalHttps,
   // Not a switch: how many there are.
   Count,
 };

@@ -60,12 +60,13 @@ const QColor kTransparentColor(255, 0, 255);
 TMainForm* MainForm() { return GMainForm; }
 
 TMainForm::TMainForm(QWidget* parent, const TLockdownOptions& lockdown,
-                     std::shared_ptr<const TKioskProof> proof)
+                     std::shared_ptr<const TKioskProof> proof, bool portalHttps)
     : QMainWindow(parent),
       FLockdown(std::make_unique<TLockdown>(
           lockdown, QStringLiteral(QUESSEL_PORTAL_HOST), QStringLiteral(QUESSEL_SEARCH_HOST),
           TLockdown::DefaultDownloadsFolder())),
-      FProof(std::move(proof)) {
+      FProof(std::move(proof)),
+      FPortalHttps(QStringLiteral(QUESSEL_PORTAL_HOST), portalHttps) {
   // Before the first page: drops and keys of every window of the program.
   if (FLockdown->Enabled()) {
     QCoreApplication::instance()->installEventFilter(new TLockdownInputFilter(this));
@@ -111,7 +112,9 @@ void TMainForm::CreateComponents() {
   setCentralWidget(client);
 
   crm = new TChromium(client);
-  crm->SetDefaultUrl(QStringLiteral("http://" QUESSEL_PORTAL_HOST "/tulma/barex/Login.aspx"));
+  // Over https from the first request: the retry's tries and the way back go there too.
+  crm->SetDefaultUrl(
+      FPortalHttps.Secured(QUrl(QStringLiteral("http://" QUESSEL_PORTAL_HOST "/tulma/barex/Login.aspx"))).toString());
 
   DevTools = new TChromiumDevTools(client);
   DevTools->setFixedHeight(kDevToolsHeight);

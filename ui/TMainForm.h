@@ -13,6 +13,7 @@
 #include "TRendererRecovery.h"
 #include "cef_client.h"
 #include "kiosk/TFormKeeper.h"
+#include "kiosk/TPortalHttps.h"
 #include "kiosk/TZoomInputFilter.h"
 
 class QActionGroup;
@@ -42,9 +43,10 @@ class TMainForm : public QMainWindow {
   static constexpr int InspectElementCommand = 7241221;
 
   // lockdown: the start-up's lock-down switches; off unless they turn it on. proof: the kiosk
-  // proof that requests to the portal carry; none without a key.
+  // proof that requests to the portal carry; none without a key. portalHttps: every request to
+  // the portal's host goes over https, the start page too.
   explicit TMainForm(QWidget* parent = nullptr, const TLockdownOptions& lockdown = TLockdownOptions(),
-                     std::shared_ptr<const TKioskProof> proof = nullptr);
+                     std::shared_ptr<const TKioskProof> proof = nullptr, bool portalHttps = false);
   ~TMainForm() override;
 
   TChromium* crm;
@@ -259,6 +261,7 @@ class TMainForm : public QMainWindow {
   bool FSessionEnding = false;
   std::unique_ptr<TLockdown> FLockdown;
   std::shared_ptr<const TKioskProof> FProof;
+  const TPortalHttps FPortalHttps;
   TRendererRecovery FRecovery;
   TRendererRecovery::TStep FRecoveryStep = TRendererRecovery::TStep::Reload;
   QTimer* FRecoveryTimer = nullptr;

@@ -247,9 +247,15 @@ void TMainForm::crmBeforeResourceLoad(QObject*, CefRefPtr<CefBrowser> browser, C
                                       CefRefPtr<CefRequest> request, bool&) {
   FNetworkRetry->RequestStarting(browser, request);
   RewriteHome(request);
+  const QUrl url(QString::fromStdU16String(request->GetURL()));
+  // Plain http to the portal never goes out: the engine asks again for the https address, and
+  // the proof is made for that one.
+  if (FPortalHttps.IsInsecurePortal(url)) {
+    request->SetURL(FPortalHttps.Secured(url).toString().toStdU16String());
+    return;
+  }
   // After the rewrite: the proof is made for the address the request goes to.
   if (!FProof) return;
-  const QUrl url(QString::fromStdU16String(request->GetURL()));
   if (!FProof->Covers(url)) return;
   const QByteArray header = FProof->Header(QString::fromStdU16String(request->GetMethod()).toLatin1(), url);
   request->SetHeaderByName(u"Quessel-Proof", QString::fromLatin1(header).toStdU16String(), true);

@@ -265,6 +265,9 @@ bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
     QTimer::singleShot(0, this, [this, url] { load(url); });
     return false;
   }
+  // A frame cannot be loaded afresh from here: its redirect to another host is not followed
+  // rather than carry there the headers set for the host it came from.
+  if (!isMainFrame && type == NavigationTypeRedirect && FInterceptor->SubFrameMayCarryHeadersTo(url)) return false;
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "EngineRequestInterceptor.h"
 
+#include <algorithm>
+
 #include "EngineBrowserLink.h"
 #include "EngineFormEntries.h"
 #include "EngineRequest.h"
@@ -17,11 +19,24 @@ cef_resource_type_t resourceType(QWebEngineUrlRequestInfo::ResourceType type) {
   return RT_SUB_RESOURCE;
 }
 
+// How long a frame's request with client headers may wait for its redirect.
+constexpr qint64 kSubFrameRedirectMs = 60000;
+
 }  // namespace
 
 EngineRequestInterceptor::EngineRequestInterceptor(EngineBrowserLink& browser,
                                                    EngineFormEntries& forms, QObject* parent)
-    : QWebEngineUrlRequestInterceptor(parent), FBrowser(browser), FForms(forms) {}
+    : QWebEngineUrlRequestInterceptor(parent), FBrowser(browser), FForms(forms) {
+  FClock.start();
+}
+
+bool EngineRequestInterceptor::SubFrameMayCarryHeadersTo(const QUrl& url) {
+  const qint64 now = FClock.elapsed();
+  FSubFrameHeaders.removeIf([now](const TSent& sent) { return now - sent.at > kSubFrameRedirectMs; });
+  const QString host = url.host().toLower();
+  return std::any_of(FSubFrameHeaders.cbegin(), FSubFrameHeaders.cend(),
+                     [&host](const TSent& sent) { return sent.host != host; });
+}
 
 void EngineRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   if (FBrowser.IsClosed()) return;
@@ -50,6 +65,8 @@ void EngineRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) 
   } else {
     for (const auto& [name, value] : request->Headers())
       info.setHttpHeader(toQt(name).toLatin1(), toQt(value).toLatin1());
+    if (type == RT_SUB_FRAME && !request->Headers().empty())
+      FSubFrameHeaders.append({info.requestUrl().host().toLower(), FClock.elapsed()});
   }
   if (type == RT_MAIN_FRAME) FForms.MainFrameRequest(QUrl(toQt(request->GetURL())), post);
 }

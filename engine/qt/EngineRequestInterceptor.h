@@ -3,6 +3,9 @@
 // tell its history which entries hold a form's answer.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
 #include <QWebEngineUrlRequestInterceptor>
 
 class EngineBrowserLink;
@@ -17,9 +20,20 @@ class EngineRequestInterceptor : public QWebEngineUrlRequestInterceptor {
   // keeps a request's first headers on every leg of a server redirect and applies none set for
   // a later leg, so such a navigation is redirected by a fresh load instead (EnginePage).
   bool MainFrameCarriedHeaders() const { return FMainFrameHeaders; }
+  // Whether a frame's server redirect to url could carry headers the client set for another
+  // host: a frame's request with such headers went to another host a short while ago. Qt names
+  // neither the frame nor the leg a redirect came from, so recent ones all count.
+  bool SubFrameMayCarryHeadersTo(const QUrl& url);
 
  private:
   EngineBrowserLink& FBrowser;
   EngineFormEntries& FForms;
   bool FMainFrameHeaders = false;
+  // The hosts of frames' requests sent with client headers, and when (FClock's milliseconds).
+  struct TSent {
+    QString host;
+    qint64 at;
+  };
+  QList<TSent> FSubFrameHeaders;
+  QElapsedTimer FClock;
 };

@@ -234,6 +234,43 @@ class TestProof : public PortalRunTest {
     FRun.reset();
   }
 
+  // A frame whose portal request carried the proof, redirected by the portal to another host:
+  // that host never gets the proof of the portal's address, listed or not (the redirect is not
+  // followed; should it be, it must come without that proof).
+  void frameRedirect_data() {
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("not listed") << false;
+    QTest::newRow("listed") << true;
+  }
+  void frameRedirect() {
+    QFETCH(bool, listed);
+    if (FRun) FRun->kill();
+    QString problem;
+    const QStringList arguments =
+        listed ? QStringList{QStringLiteral("--quessel-proof-hosts=") + E2e::searchHost()} : QStringList();
+    QVERIFY2(startWithKey(QStringLiteral("proof-frame"), arguments, &problem), qPrintable(problem));
+    const qsizetype before = FPortal.requests().size();
+    const QList<FixtureRequest> legs = requestsAfter(
+        QStringLiteral("var f = document.createElement('iframe'); f.src = '/redirect-away?frame=1';"
+                       " document.body.appendChild(f); true"),
+        E2e::portalHost(), QStringLiteral("/redirect-away"));
+    QVERIFY2(!legs.isEmpty(), qPrintable(log()));
+    QVERIFY(!legs.first().header(kHeader).isEmpty());
+    // Time for the redirect's leg, were it followed.
+    QTest::qWait(3000);
+    const QList<FixtureRequest> all = FPortal.requests();
+    for (qsizetype i = before; i < all.size(); ++i) {
+      const FixtureRequest& request = all[i];
+      if (hostOf(request) != E2e::searchHost() || request.path != u"/away") continue;
+      const QByteArray header = request.header(kHeader);
+      QVERIFY2(header != legs.first().header(kHeader), "the portal's proof went to another host");
+      if (!header.isEmpty())
+        QVERIFY(FVerifier.verify(request.method, addressOf(request), header, QDateTime::currentSecsSinceEpoch()).valid());
+    }
+    FRun->kill();
+    FRun.reset();
+  }
+
   // Proofs the run really sent, sent again: once more to a verifier that took them (a replay),
   // for another address, or two minutes later.
   void refusedProofs_data() {

@@ -90,6 +90,8 @@ class TestMainForm : public QObject {
   void homeRequestsRewritten();
   void proofMadeForTheAddressSent_data();
   void proofMadeForTheAddressSent();
+  void portalHttps_data();
+  void portalHttps();
   void certificateErrorRefused();
   void contextMenuLosesFifthItem_data();
   void contextMenuLosesFifthItem();

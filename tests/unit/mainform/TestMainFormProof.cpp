@@ -54,3 +54,59 @@ void TestMainForm::proofMadeForTheAddressSent() {
     }
   }
 }
+
+// With the portal on https, a request for plain http to its host goes again as https before
+// anything is sent, with no proof made for the plain address; the https one gets the proof.
+// Other hosts, and everything with the switch off, stay as they were.
+void TestMainForm::portalHttps_data() {
+  QTest::addColumn<bool>("on");
+  QTest::addColumn<QString>("url");
+  QTest::addColumn<QString>("sentTo");  // empty: sent as it is
+  const QString host = QStringLiteral(QUESSEL_PORTAL_HOST);
+  QTest::newRow("page") << true << "http://" + host + "/p?a=1" << "https://" + host + "/p?a=1";
+  QTest::newRow("http's own port") << true << "http://" + host + ":80/p" << "https://" + host + "/p";
+  QTest::newRow("another port stays") << true << "http://" + host + ":8080/p" << "https://" + host + ":8080/p";
+  QTest::newRow("name in capitals") << true << "http://" + host.toUpper() + "/p" << "https://" + host + "/p";
+  QTest::newRow("name with a final dot") << true << "http://" + host + "./p" << "https://" + host + "./p";
+  QTest::newRow("web socket") << true << "ws://" + host + "/live" << "wss://" + host + "/live";
+  QTest::newRow("already https") << true << "https://" + host + "/p" << "";
+  QTest::newRow("a sub-domain is another host") << true << "http://www." + host + "/p" << "";
+  QTest::newRow("another host") << true << "http://" QUESSEL_SEARCH_HOST "/s" << "";
+  QTest::newRow("off") << false << "http://" + host + "/p" << "";
+}
+void TestMainForm::portalHttps() {
+  QFETCH(bool, on);
+  QFETCH(QString, url);
+  QFETCH(QString, sentTo);
+  const QByteArray key(32, 'q');
+  auto proof = std::make_shared<const TKioskProof>(key, QStringLiteral("unit"), QStringLiteral(QUESSEL_PORTAL_HOST),
+                                                   QStringList(), TLockdownOptions());
+  auto form = std::make_unique<TMainForm>(nullptr, TLockdownOptions(), proof, on);
+  QCOMPARE(QUrl(form->crm->DefaultUrl()).scheme(), on ? QStringLiteral("https") : QStringLiteral("http"));
+  CefRefPtr<CefClient> client = form->crm->Handler();
+  CefRefPtr<FakeBrowser> own = FakeEngine::CreatedBrowser();
+  DemoProofVerifier verifier{QStringLiteral(QUESSEL_PORTAL_HOST)};
+  verifier.addKey(QStringLiteral("unit"), key);
+  for (const char* method : {"GET", "POST"}) {
+    for (cef_resource_type_t type : {RT_MAIN_FRAME, RT_SUB_FRAME, RT_IMAGE, RT_XHR}) {
+      CefRefPtr<FakeRequest> request = new FakeRequest(url, QString::fromLatin1(method), type);
+      QVERIFY(!FakeEngine::BeforeResourceLoad(client, own.get(), own->MainFrame.get(), request));
+      if (sentTo.isEmpty()) {
+        QVERIFY2(request->SetUrls.isEmpty(), qPrintable(request->SetUrls.join(u' ')));
+        continue;
+      }
+      QCOMPARE(request->SetUrls, QStringList{sentTo});
+      QVERIFY2(request->Headers.isEmpty(), "a proof made for the plain address");
+      // The engine asks again for the address it goes to.
+      CefRefPtr<FakeRequest> again = new FakeRequest(sentTo, QString::fromLatin1(method), type);
+      QVERIFY(!FakeEngine::BeforeResourceLoad(client, own.get(), own->MainFrame.get(), again));
+      QVERIFY(again->SetUrls.isEmpty());
+      // The proof knows the name as the build spells it; a final dot is another name to it.
+      if (QUrl(sentTo).scheme() != u"https" || QUrl(sentTo).host() != QLatin1String(QUESSEL_PORTAL_HOST)) continue;
+      const QString header = again->Headers.value(QStringLiteral("quessel-proof"));
+      const DemoProofVerifier::Result result =
+          verifier.verify(method, sentTo.toLatin1(), header.toLatin1(), QDateTime::currentSecsSinceEpoch());
+      QVERIFY2(result.valid(), qPrintable(result.text() + u' ' + header));
+    }
+  }
+}
