@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QSaveFile>
 
-#include "kiosk/TEventLog.h"
+#include "TEventLog.h"
 
 bool TFirstPageMarker::Write(const QString& folder) {
   // Written aside and renamed into place: the session never reads half a file.

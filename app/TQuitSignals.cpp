@@ -10,7 +10,7 @@
 
 #include <QSocketNotifier>
 
-#include "kiosk/TEventLog.h"
+#include "TEventLog.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QSettings>
 
-#include "TEventLog.h"
+#include "app/TEventLog.h"
 
 void THandOver::ClearTraces(const QString& downloadsFolder) {
   if (!EmptyFolder(downloadsFolder)) {

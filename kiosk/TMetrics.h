@@ -10,7 +10,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "TEventLog.h"
+#include "app/TEventLog.h"
 #include "TMetricsText.h"
 
 class TMetrics : public QObject {

@@ -5,7 +5,7 @@
 #include <QUrl>
 
 #include "LoggedAddress.h"
-#include "TEventLog.h"
+#include "app/TEventLog.h"
 #include "TRetryPage.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QLocale>
 
 #include "kiosk/LoggedAddress.h"
-#include "kiosk/TEventLog.h"
+#include "app/TEventLog.h"
 #include "kiosk/TLockdown.h"
 #include "TMainForm.h"
 

@@ -8,7 +8,7 @@
 #include <QUrl>
 
 #include "kiosk/TDownloadGuard.h"
-#include "kiosk/TEventLog.h"
+#include "app/TEventLog.h"
 #include "kiosk/TKioskProof.h"
 #include "kiosk/TLockdown.h"
 #include "TMainForm.h"

@@ -1,7 +1,7 @@
 // The window's handler of a page's file dialogs: open, the engine's own dialog as always;
 // locked down, only the upload folder's files through Quessel's own chooser, or none.
 #include "kiosk/LoggedAddress.h"
-#include "kiosk/TEventLog.h"
+#include "app/TEventLog.h"
 #include "kiosk/TLockdown.h"
 #include "kiosk/TUploadChooser.h"
 #include "TMainForm.h"

@@ -7,7 +7,7 @@
 
 #include "TMainForm.h"
 #include "components/TChromium.h"
-#include "kiosk/TEventLog.h"
+#include "app/TEventLog.h"
 #include "kiosk/TNotice.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QUrl>
 
 #include "kiosk/LoggedAddress.h"
-#include "kiosk/TEventLog.h"
+#include "app/TEventLog.h"
 #include "kiosk/TLockdown.h"
 #include "kiosk/TNotice.h"
 #include "TMainForm.h"

@@ -8,7 +8,7 @@
 
 #include "kiosk/TIdleOverlay.h"
 #include "kiosk/TDownloadGuard.h"
-#include "kiosk/TEventLog.h"
+#include "app/TEventLog.h"
 #include "kiosk/THandOver.h"
 #include "kiosk/TIdleReset.h"
 #include "kiosk/TLockdown.h"

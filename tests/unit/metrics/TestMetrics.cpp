@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "kiosk/TEventLog.h"
+#include "app/TEventLog.h"
 #include "kiosk/TMetrics.h"
 #include "kiosk/TMetricsFile.h"
 #include "kiosk/TMetricsText.h"
