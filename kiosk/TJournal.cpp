@@ -29,7 +29,7 @@ int TJournal::ListenIfThere() {
 
 int TJournal::Priority(const QByteArray& name) {
   for (const QByteArray& word : name.split('-'))
-    if (word == "refused" || word == "failed" || word == "crashed") return kWarning;
+    if (word == "refused" || word == "failed" || word == "crashed" || word == "unreachable") return kWarning;
   return kInfo;
 }
 

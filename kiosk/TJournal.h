@@ -1,9 +1,9 @@
 // The systemd journal as a listener of the event log: each event becomes one journal entry with
 // MESSAGE=Quessel: <line>, QUESSEL_EVENT=<name>, QUESSEL_<FIELD>=<value> for each of its fields,
 // SYSLOG_IDENTIFIER=quessel and PRIORITY 6 (info), or 4 (warning) for an event whose name has
-// the word "refused", "failed" or "crashed" in it. stderr stays as the event log writes it; a
-// machine without a journal gets no entries and nothing else changes. Relies on Qt Core, the
-// event log and libsystemd's sd_journal_sendv.
+// the word "refused", "failed", "crashed" or "unreachable" in it. stderr stays as the event log
+// writes it; a machine without a journal gets no entries and nothing else changes. Relies on Qt
+// Core, the event log and libsystemd's sd_journal_sendv.
 #pragma once
 
 #include <vector>

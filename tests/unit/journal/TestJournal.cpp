@@ -155,6 +155,9 @@ class TestJournal : public QObject {
                                             << Entry{{"PRIORITY", "4"}} << QSet<QByteArray>{};
     QTest::newRow("a crash is a warning") << QByteArray("renderer-crashed") << "the renderer crashed" << TEventLog::Fields{}
                                           << Entry{{"PRIORITY", "4"}} << QSet<QByteArray>{};
+    QTest::newRow("an unreachable portal is a warning")
+        << QByteArray("portal-unreachable") << "the portal cannot be reached" << TEventLog::Fields{{"SECONDS", "0"}}
+        << Entry{{"PRIORITY", "4"}, {"QUESSEL_SECONDS", "0"}} << QSet<QByteArray>{};
     QTest::newRow("only whole words count") << QByteArray("refusedness-failedover") << "neither" << TEventLog::Fields{}
                                             << Entry{{"PRIORITY", "6"}} << QSet<QByteArray>{};
     QTest::newRow("values with newlines")
