@@ -679,7 +679,7 @@ exec sleep 600
   // line like any bad setting. Other files and folders there are not read.
   void dropInsFollowTheSettingsFile_data() {
     QTest::addColumn<QByteArray>("settings");  // session.conf
-    QTest::addColumn<DropIns>("dropIns");  // name: content; a name ending in / is a folder
+    QTest::addColumn<DropIns>("dropIns");  // name: content; a name ending in / is a folder; "@unreadable": a file the user cannot read
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("expected");  // in the arguments when valid, else in the log
 
@@ -707,6 +707,10 @@ exec sleep 600
     QTest::newRow("a repeat within one drop-in")
         << QByteArray("idle-reset = 300\n") << DropIns{{"hall.conf", "zoom = 110\nidle-reset = 60\nzoom = 120\n"}}
         << false << "session.conf.d/hall.conf:3: zoom is set a second time (first on line 1)";
+    const QString user = E2e::isRoot() ? kUser : QString::fromLocal8Bit(getpwuid(getuid())->pw_name);
+    QTest::newRow("a drop-in the user cannot read")
+        << QByteArray("idle-reset = 300\n") << DropIns{{"hall.conf", "@unreadable"}} << false
+        << "session.conf.d/hall.conf: the user " + user + " cannot read this settings file";
     QTest::newRow("a foreign line in a drop-in")
         << QByteArray() << DropIns{{"a.conf", "zoom = 110\n"}, {"b.conf", "# hall 3\nidel-reset = 5\n"}}
         << false << "session.conf.d/b.conf:2: not a setting of this session: idel-reset = 5";
@@ -724,6 +728,8 @@ exec sleep 600
     for (auto it = dropIns.cbegin(); it != dropIns.cend(); ++it) {
       if (it.key().endsWith(u'/'))
         QVERIFY(QDir().mkpath(folder + u'/' + it.key() + QStringLiteral("x.conf")));
+      else if (it.value() == "@unreadable")
+        QVERIFY(writeFile(folder + u'/' + it.key(), "zoom = 110\n") && QFile::setPermissions(folder + u'/' + it.key(), {}));
       else
         QVERIFY(writeFile(folder + u'/' + it.key(), it.value()));
     }
