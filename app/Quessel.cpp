@@ -1,5 +1,6 @@
 #include "Quessel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "TProofOptions.h"
 #include "components/TFileSchemeFactory.h"
 #include "kiosk/TCloseGuard.h"
+#include "kiosk/TJournal.h"
 #include "kiosk/THandOver.h"
 #include "kiosk/TKioskProof.h"
 #include "kiosk/TLockdown.h"
@@ -215,6 +217,9 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
                                            : QStringLiteral("none");
     return WriteVersionReport(stdout, libraryName, qPrintable(line));
   }
+  // Each event of the browser process also goes to the journal where there is one.
+  if (std::none_of(arguments.cbegin(), arguments.cend(), [](const QString& a) { return a.startsWith(u"--type="); }))
+    TJournal::ListenIfThere();
   int exitCode = 0;
   // Quessel's own switches are checked before anything starts; a misspelt one would otherwise
   // start a kiosk without what it asks for.

@@ -9,7 +9,9 @@
 # group quessel, mode 0640, usable by the kiosk user in that group), removes the key and installs
 # the same package again, reconfigures it, removes and reinstalls it (the key stays removed each
 # time), then purges the package and checks that none of its files, and not the key or the mark
-# that it was made, is left. Needs root: it installs and removes a
+# that it was made, is left; the metrics folder (root:quessel, 2775, with a file saying that
+# Quessel is not running, which the node exporter reads through the package's link) goes too.
+# Needs root: it installs and removes a
 # system package; scripts/test.sh runs it on a throw-away overlay of a release's root.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -86,6 +88,44 @@ if /usr/bin/quessel --version "--quessel-proof-key=$key" | grep -F "$(od -An -tx
   status=1
 fi
 
+quessel_say "Checking the metrics folder and the node exporter's link to it"
+metrics=/var/lib/quessel/metrics
+prom_link=/var/lib/prometheus/node-exporter/quessel.prom
+[[ $(stat -c '%a %U' /var/lib/quessel 2>&1) == "755 root" ]] ||
+  { echo "/var/lib/quessel is not root's, mode 0755: $(stat -c '%a %U' /var/lib/quessel 2>&1)" >&2; status=1; }
+[[ $(stat -c '%a %U %G' "$metrics" 2>&1) == "2775 root quessel" ]] ||
+  { echo "$metrics is not root:quessel, mode 2775: $(stat -c '%a %U %G' "$metrics" 2>&1)" >&2; status=1; }
+[[ -L $prom_link && $(readlink -f "$prom_link") == "$metrics/quessel.prom" ]] ||
+  { echo "$prom_link does not lead to $metrics/quessel.prom" >&2; status=1; }
+[[ $(stat -L -c %a "$prom_link" 2>&1) == 644 ]] && grep -qx 'quessel_up 0' "$prom_link" ||
+  { echo "the metrics file is not there, mode 0644, saying quessel_up 0" >&2; status=1; }
+[[ -d /etc/quessel/session.conf.d ]] || { echo "no /etc/quessel/session.conf.d" >&2; status=1; }
+# The kiosk user, in the group, may put a file there; the node exporter's user reads through the link.
+runuser -u "$kiosk_user" -- sh -c ": >$metrics/.install-test && rm $metrics/.install-test" ||
+  { echo "the kiosk user cannot write $metrics" >&2; status=1; }
+# The node exporter as Debian runs it (its default textfile folder), on a loopback of its own: the
+# package's file reads without a scrape error before any session has run.
+if id prometheus >/dev/null 2>&1 && command -v prometheus-node-exporter >/dev/null; then
+  scrape=$(unshare --net bash -c '
+    ip link set lo up
+    runuser -u prometheus -- prometheus-node-exporter --web.listen-address=127.0.0.1:9100 \
+      --collector.disable-defaults --collector.textfile 2>/dev/null &
+    exporter=$!
+    for _ in $(seq 50); do
+      if exec 3<>/dev/tcp/127.0.0.1/9100; then
+        printf "GET /metrics HTTP/1.0\r\n\r\n" >&3
+        cat <&3
+        break
+      fi 2>/dev/null
+      sleep 0.1
+    done
+    kill "$exporter"')
+  grep -qx 'quessel_up 0' <<<"$scrape" && grep -qx 'node_textfile_scrape_error 0' <<<"$scrape" ||
+    { echo "the node exporter does not read quessel_up 0 without an error: $(grep -E '^(quessel|node_textfile)' <<<"$scrape")" >&2; status=1; }
+else
+  echo "the node exporter is not installed: its scrape of the metrics file is not checked" >&2
+fi
+
 export QUESSEL_TEST_WORKDIR
 QUESSEL_TEST_WORKDIR=$(mktemp -d "${TMPDIR:-/tmp}/quessel-install-test.XXXXXX")
 quessel_say "Showing the on-screen keyboard from the installed program"
@@ -119,7 +159,7 @@ purge_status=0
 quessel_say "Purging the package"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y quessel || purge_status=$?
 ((purge_status == 0)) || { echo "apt-get purge failed ($purge_status)" >&2; status=1; }
-for path in /etc/quessel/kiosk.key /etc/quessel/kiosk.key.id "$key_marker" /var/lib/quessel; do
+for path in /etc/quessel/kiosk.key /etc/quessel/kiosk.key.id "$key_marker" /var/lib/quessel "$prom_link"; do
   [[ ! -e $path ]] || { echo "left behind after purge: $path" >&2; status=1; }
 done
 # Every path the package had is gone, unless another package owns it (shared folders).

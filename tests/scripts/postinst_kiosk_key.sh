@@ -106,8 +106,8 @@ for row in "${rows[@]}"; do
     if [[ $(state) == *key=new* ]]; then
       [[ $(stat -c '%a %s' "$key") == "640 32" ]] || problems+=("the key is $(stat -c 'mode %a, %s bytes' "$key")")
       grep -qx "chown root:quessel $key.new" "$work/calls" 2>/dev/null || problems+=("not handed to root:quessel")
-    elif grep -q '^chown' "$work/calls" 2>/dev/null; then
-      problems+=("a key was made: $(grep '^chown' "$work/calls")")
+    elif grep -q "^chown .*kiosk.key" "$work/calls" 2>/dev/null; then
+      problems+=("a key was made: $(grep "^chown .*kiosk.key" "$work/calls")")
     fi
     if [[ $(state) == *id=new* ]]; then
       [[ $(<"$key.id") == "$machine_id" ]] || problems+=("the id is '$(<"$key.id")'")

@@ -47,6 +47,8 @@ const QString kUser = QStringLiteral("quessel-kiosk");
 const QString kInstalledConfig = QStringLiteral("/etc/quessel/session.conf");
 const QString kCandidateMessage = QStringLiteral("This computer cannot show the exam right now. Please ask a supervisor.");
 constexpr int kStartMs = 45000;
+// Settings files of the drop-in folder by name.
+using DropIns = QMap<QString, QByteArray>;
 
 // The browser processes (not Chromium's sub-processes, nor the session's settings checks and
 // engine version reports) of a run.
@@ -335,6 +337,7 @@ esac
 
   void cleanup() {
     if (!FStandInConfig.isEmpty()) QFile::remove(FStandInConfig);
+    if (!FStandInConfig.isEmpty()) QDir(FStandInConfig + QStringLiteral(".d")).removeRecursively();
     if (FConfigExisted)
       writeFile(FConfig, FConfigBefore);
     else
@@ -669,6 +672,85 @@ exec sleep 600
     QVERIFY2(QTest::qWaitFor([&] { return callsOf(run).size() == 1; }, 10000), qPrintable(logOf(run)));
     QVERIFY2(callsOf(run).first().contains(u"--quessel-clean-start") && callsOf(run).first().contains(u"--quessel-idle-reset=600"),
              qPrintable(callsOf(run).first()));
+
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  }
+
+  // The drop-in folder beside the settings file: its plain *.conf files are read after the
+  // settings file in the order of their names byte by byte, a name set again in a later file
+  // replacing the earlier value; within one file a repeat is still an error, named by file and
+  // line like any bad setting. Other files and folders there are not read.
+  void dropInsFollowTheSettingsFile_data() {
+    QTest::addColumn<QByteArray>("settings");  // session.conf
+    QTest::addColumn<DropIns>("dropIns");  // name: content; a name ending in / is a folder; "@unreadable": a file the user cannot read
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("expected");  // in the arguments when valid, else in the log
+
+    QTest::newRow("a drop-in replaces a setting")
+        << QByteArray("idle-reset = 300\nzoom = 125\n") << DropIns{{"50-hall.conf", "idle-reset = 600\n"}}
+        << true << "--quessel-idle-reset=600 --quessel-zoom=125";
+    QTest::newRow("the last by name, byte by byte, wins")
+        << QByteArray("idle-reset = 300\n")
+        << DropIns{{"10-a.conf", "idle-reset = 10\nzoom = 110\n"},
+                                     {"9-b.conf", "idle-reset = 9\n"},
+                                     {"Z.conf", "idle-reset = 26\n"},
+                                     {"a.conf", "idle-reset = 1\n"}}
+        << true << "--quessel-idle-reset=1 --quessel-zoom=110";
+    QTest::newRow("an empty value is the default again")
+        << QByteArray("idle-reset = 30\nzoom = 150\n") << DropIns{{"hall.conf", "zoom =\n"}} << true
+        << "--quessel-idle-reset=30 --quessel-screen=primary";
+    QTest::newRow("only plain *.conf files")
+        << QByteArray("idle-reset = 300\n")
+        << DropIns{{"hall.conf", "idle-reset = 600\n"},
+                                     {"hall.conf.dpkg-old", "idle-reset = 5\n"},
+                                     {"zz.conf~", "idle-reset = 7\n"},
+                                     {"README", "nothing of the session's\n"},
+                                     {"zz.conf/", ""}}
+        << true << "--quessel-idle-reset=600 ";
+    QTest::newRow("a repeat within one drop-in")
+        << QByteArray("idle-reset = 300\n") << DropIns{{"hall.conf", "zoom = 110\nidle-reset = 60\nzoom = 120\n"}}
+        << false << "session.conf.d/hall.conf:3: zoom is set a second time (first on line 1)";
+    const QString user = E2e::isRoot() ? kUser : QString::fromLocal8Bit(getpwuid(getuid())->pw_name);
+    QTest::newRow("a drop-in the user cannot read")
+        << QByteArray("idle-reset = 300\n") << DropIns{{"hall.conf", "@unreadable"}} << false
+        << "session.conf.d/hall.conf: the user " + user + " cannot read this settings file";
+    QTest::newRow("a foreign line in a drop-in")
+        << QByteArray() << DropIns{{"a.conf", "zoom = 110\n"}, {"b.conf", "# hall 3\nidel-reset = 5\n"}}
+        << false << "session.conf.d/b.conf:2: not a setting of this session: idel-reset = 5";
+  }
+  void dropInsFollowTheSettingsFile() {
+    QFETCH(QByteArray, settings);
+    QFETCH(DropIns, dropIns);
+    QFETCH(bool, valid);
+    QFETCH(QString, expected);
+    if (FStandInSession.isEmpty()) QSKIP("the installed script runs the installed program");
+
+    QVERIFY(writeFile(FStandInConfig, settings));
+    const QString folder = FStandInConfig + QStringLiteral(".d");
+    QVERIFY(QDir().mkpath(folder));
+    for (auto it = dropIns.cbegin(); it != dropIns.cend(); ++it) {
+      if (it.key().endsWith(u'/'))
+        QVERIFY(QDir().mkpath(folder + u'/' + it.key() + QStringLiteral("x.conf")));
+      else if (it.value() == "@unreadable")
+        QVERIFY(writeFile(folder + u'/' + it.key(), "zoom = 110\n") && QFile::setPermissions(folder + u'/' + it.key(), {}));
+      else
+        QVERIFY(writeFile(folder + u'/' + it.key(), it.value()));
+    }
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-drop-ins"));
+    QVERIFY(startStandIn(run, QStringLiteral("wait"), display.name()));
+    if (valid) {
+      QVERIFY2(QTest::qWaitFor([&] { return callsOf(run).size() == 1; }, 15000), qPrintable(logOf(run)));
+      QVERIFY2(callsOf(run).first().contains(expected), qPrintable(callsOf(run).first()));
+    } else {
+      QVERIFY2(QTest::qWaitFor([&] { return messageOf(run).pid != 0; }, 30000), qPrintable(logOf(run)));
+      QVERIFY2(logOf(run).contains(expected), qPrintable(logOf(run)));
+      QVERIFY(callsOf(run).isEmpty());
+    }
 
     QVERIFY2(endSession(run), qPrintable(listing(run)));
     QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
