@@ -40,6 +40,10 @@ constexpr TSwitchEntry kEntries[] = {
      "sends the kiosk proof made with the key in FILE (its id in FILE.id)"},
     {TSwitch::ProofHosts, "--quessel-proof-hosts", "HOST[,HOST...]", "proof-hosts",
      "more hosts whose requests carry the kiosk proof (*.name: with sub-domains)"},
+    {TSwitch::Supervisor, "--quessel-supervisor", "FILE", nullptr,
+     "the supervisor's password hash (one mkpasswd line in FILE); its keys open the supervisor's panel"},
+    {TSwitch::SupervisorKeys, "--quessel-supervisor-keys", "KEYS", "supervisor-keys",
+     "the keys that open the supervisor's panel (default Ctrl+Alt+Shift+S)"},
 };
 
 // In the order of TSwitch, so that an entry is found by its id.

@@ -28,6 +28,8 @@ enum class TSwitch {
   KeyboardLayouts,
   ProofKey,
   ProofHosts,
+  Supervisor,
+  SupervisorKeys,
   // Not a switch: how many there are.
   Count,
 };
