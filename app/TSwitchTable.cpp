@@ -41,7 +41,7 @@ constexpr TSwitchEntry kEntries[] = {
     {TSwitch::ProofHosts, "--quessel-proof-hosts", "HOST[,HOST...]", "proof-hosts",
      "more hosts whose requests carry the kiosk proof (*.name: with sub-domains)"},
     {TSwitch::Supervisor, "--quessel-supervisor", "FILE", nullptr,
-     "the supervisor's password hash (one mkpasswd line in FILE); its keys open the supervisor's panel"},
+     "the supervisor's panel; FILE: the password's hash, as mkpasswd makes it"},
     {TSwitch::SupervisorKeys, "--quessel-supervisor-keys", "KEYS", "supervisor-keys",
      "the keys that open the supervisor's panel (default Ctrl+Alt+Shift+S)"},
 };
