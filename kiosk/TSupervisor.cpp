@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QInputMethod>
+#include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include "TEventLog.h"
 #include "TSupervisorPassword.h"
@@ -43,6 +46,14 @@ bool IsInput(QEvent::Type type) {
   }
 }
 
+// The program's widget whose window the window system's `window` is; none for other windows (the
+// on-screen keyboard's).
+QWidget* WidgetOf(QWindow* window) {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->windowHandle() == window) return widget;
+  return nullptr;
+}
+
 bool IsPress(QEvent::Type type) {
   return type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::InputMethod ||
          type == QEvent::TouchBegin || type == QEvent::Wheel;
@@ -60,6 +71,7 @@ TSupervisor::TSupervisor(const QByteArray& hash, const QKeySequence& keys, std::
   connect(&FWaitOver, &QTimer::timeout, this, [this] {
     if (Panel() && !FAccepted) Panel()->ShowPassword(QStringLiteral("Not accepted"), false);
   });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
   // Installed last, so asked first: before the lock-down's and the zoom's filters eat the keys.
   QCoreApplication::instance()->installEventFilter(this);
 }
@@ -181,6 +193,22 @@ void TSupervisor::Close(const char* why) {
   if (FFocusBefore) FFocusBefore->setFocus(Qt::OtherFocusReason);
 }
 
+void TSupervisor::FocusChanged(QWidget* now) {
+  TSupervisorPanel* panel = Panel();
+  if (!panel || !now) return;
+  if (now == panel || panel->isAncestorOf(now)) {
+    FPanelFocus = now;
+    return;
+  }
+  QTimer::singleShot(0, this, [this] {
+    TSupervisorPanel* panel = Panel();
+    if (!panel) return;
+    panel->window()->activateWindow();
+    QWidget* focus = FPanelFocus ? FPanelFocus.data() : panel->PasswordField();
+    focus->setFocus(Qt::OtherFocusReason);
+  });
+}
+
 bool TSupervisor::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (!IsInput(type)) return QObject::eventFilter(watched, event);
@@ -192,9 +220,21 @@ bool TSupervisor::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   TSupervisorPanel* panel = Panel();
-  // The window system's windows hand their input on to their widgets, which are judged here;
-  // the on-screen keyboard's window is none of the program's widgets and types into the field.
-  if (!panel || !widget) return QObject::eventFilter(watched, event);
+  if (!panel) return QObject::eventFilter(watched, event);
+  if (auto* window = qobject_cast<QWindow*>(watched)) {
+    // A press moves the focus before any filter sees it at the widget: judged at the window, by
+    // what lies under it. The on-screen keyboard's window is none of the program's widgets' and
+    // types into the field.
+    QWidget* top = WidgetOf(window);
+    if (!top || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick))
+      return QObject::eventFilter(watched, event);
+    QWidget* hit = top->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (hit && (hit == panel || panel->isAncestorOf(hit))) return QObject::eventFilter(watched, event);
+    event->accept();
+    return true;
+  }
+  // The window system's windows hand the rest of their input on to their widgets, judged here.
+  if (!widget) return QObject::eventFilter(watched, event);
   if (widget == panel || panel->isAncestorOf(widget)) {
     if (IsPress(type)) FIdleClose.start();
     return QObject::eventFilter(watched, event);

@@ -58,6 +58,8 @@ class TSupervisor : public QObject {
   void Choose(TSupervisorPanel::TChoice choice);
   void Close(const char* why);
   void ShowPassword();
+  // The focus went to `now`: a widget outside the panel gives it back.
+  void FocusChanged(QWidget* now);
 
   QByteArray FHash;
   QKeyCombination FKeys;
@@ -66,6 +68,8 @@ class TSupervisor : public QObject {
   QPointer<TSupervisorPanel> FPanel;
   // Where the focus was before the panel took it.
   QPointer<QWidget> FFocusBefore;
+  // The panel's widget that had the focus last.
+  QPointer<QWidget> FPanelFocus;
   QTimer FIdleClose;
   QTimer FWaitOver;
   QDeadlineTimer FWaitUntil;

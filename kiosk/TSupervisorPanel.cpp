@@ -1,5 +1,6 @@
 #include "TSupervisorPanel.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -159,6 +160,24 @@ QString TSupervisorPanel::PageName() const {
 bool TSupervisorPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
   return QWidget::eventFilter(watched, event);
+}
+
+bool TSupervisorPanel::focusNextPrevChild(bool next) {
+  QWidget* page = FPages->currentWidget();
+  QWidget* from = QApplication::focusWidget();
+  if (!from || !page->isAncestorOf(from)) from = page;
+  QWidget* candidate = from;
+  // The focus chain runs through the whole window; the page's part of it is what counts here.
+  for (int steps = 0; steps < 1000; ++steps) {
+    candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+    if (candidate == from) break;
+    if (page->isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled() &&
+        (candidate->focusPolicy() & Qt::TabFocus)) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
 }
 
 void TSupervisorPanel::keyPressEvent(QKeyEvent* event) {
