@@ -184,13 +184,18 @@ void TSupervisor::Close(const char* why) {
   FIdleClose.stop();
   FWaitOver.stop();
   FAccepted = false;
+  // The focus goes back first: a panel that hid with it would pass it on as Tab does, and the
+  // page would take that for a Tab of its own.
+  if (FFocusBefore)
+    FFocusBefore->setFocus(Qt::OtherFocusReason);
+  else if (QWidget* focus = QApplication::focusWidget(); focus && FPanel->isAncestorOf(focus))
+    focus->clearFocus();
   FPanel->hide();
   FPanel->deleteLater();
   FPanel.clear();
   if (why)
     TEventLog::Event("supervisor-closed", QStringLiteral("the supervisor's panel closed (%1)").arg(QLatin1String(why)),
                      {{"WHY", QLatin1String(why)}});
-  if (FFocusBefore) FFocusBefore->setFocus(Qt::OtherFocusReason);
 }
 
 void TSupervisor::FocusChanged(QWidget* now) {
@@ -215,9 +220,22 @@ bool TSupervisor::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) &&
       IsChord(*static_cast<QKeyEvent*>(event))) {
-    if (type == QEvent::KeyPress && widget) Open(widget->window());
+    // Keys of the window system come to its window first, eaten there before any widget has them.
+    if (type == QEvent::KeyPress) {
+      QWidget* window = widget ? widget->window() : nullptr;
+      if (auto* handle = qobject_cast<QWindow*>(watched)) window = WidgetOf(handle);
+      if (window) Open(window);
+    }
     event->accept();
     return true;
+  }
+  if (type == QEvent::KeyRelease && FPressedInPanel.contains(static_cast<QKeyEvent*>(event)->key())) {
+    // The key that closed the panel (Enter on a choice, Escape) is let go over the page.
+    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) FPressedInPanel.remove(static_cast<QKeyEvent*>(event)->key());
+    if (!Panel() || !widget || !(widget == FPanel || FPanel->isAncestorOf(widget))) {
+      event->accept();
+      return true;
+    }
   }
   TSupervisorPanel* panel = Panel();
   if (!panel) return QObject::eventFilter(watched, event);
@@ -237,6 +255,7 @@ bool TSupervisor::eventFilter(QObject* watched, QEvent* event) {
   if (!widget) return QObject::eventFilter(watched, event);
   if (widget == panel || panel->isAncestorOf(widget)) {
     if (IsPress(type)) FIdleClose.start();
+    if (type == QEvent::KeyPress) FPressedInPanel.insert(static_cast<QKeyEvent*>(event)->key());
     return QObject::eventFilter(watched, event);
   }
   event->accept();

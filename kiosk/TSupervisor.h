@@ -14,6 +14,7 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include "TSupervisorPanel.h"
@@ -73,6 +74,8 @@ class TSupervisor : public QObject {
   QTimer FIdleClose;
   QTimer FWaitOver;
   QDeadlineTimer FWaitUntil;
+  // Keys pressed in the panel and not yet released: their releases go nowhere after it closed.
+  QSet<int> FPressedInPanel;
   int FWrongTries = 0;
   bool FAccepted = false;
 };

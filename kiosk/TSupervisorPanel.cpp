@@ -105,7 +105,7 @@ QPushButton* TSupervisorPanel::AddButton(QWidget* page, const QString& text, con
 }
 
 void TSupervisorPanel::Cover() {
-  setGeometry(parentWidget()->rect());
+  setGeometry(parentWidget()->contentsRect());
   if (!isVisible()) show();
   raise();
 }
@@ -158,7 +158,9 @@ QString TSupervisorPanel::PageName() const {
 }
 
 bool TSupervisorPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  // The window's contents leave room for the on-screen keyboard at its foot: so does the panel.
+  if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ContentsRectChange))
+    setGeometry(parentWidget()->contentsRect());
   return QWidget::eventFilter(watched, event);
 }
 
