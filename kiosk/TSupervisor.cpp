@@ -229,15 +229,18 @@ bool TSupervisor::eventFilter(QObject* watched, QEvent* event) {
     event->accept();
     return true;
   }
-  if (type == QEvent::KeyRelease && FPressedInPanel.contains(static_cast<QKeyEvent*>(event)->key())) {
+  TSupervisorPanel* panel = Panel();
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && FPressedInPanel.contains(static_cast<QKeyEvent*>(event)->key())) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // A new press outside: the release it waited for went elsewhere.
+    if (type == QEvent::KeyPress && !panel) FPressedInPanel.remove(key->key());
     // The key that closed the panel (Enter on a choice, Escape) is let go over the page.
-    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) FPressedInPanel.remove(static_cast<QKeyEvent*>(event)->key());
-    if (!Panel() || !widget || !(widget == FPanel || FPanel->isAncestorOf(widget))) {
+    if (type == QEvent::KeyRelease && (!panel || (widget && widget != panel && !panel->isAncestorOf(widget)))) {
+      if (!key->isAutoRepeat()) FPressedInPanel.remove(key->key());
       event->accept();
       return true;
     }
   }
-  TSupervisorPanel* panel = Panel();
   if (!panel) return QObject::eventFilter(watched, event);
   if (auto* window = qobject_cast<QWindow*>(watched)) {
     // A press moves the focus before any filter sees it at the widget: judged at the window, by
