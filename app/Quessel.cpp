@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QCryptographicHash>
 #include <QTimer>
 
 #include "CefLib.h"
@@ -23,6 +24,7 @@
 #include "TKeyboardCheck.h"
 #include "TOnScreenKeyboard.h"
 #include "TProofOptions.h"
+#include "TSupervisorOptions.h"
 #include "components/TFileSchemeFactory.h"
 #include "kiosk/TCloseGuard.h"
 #include "kiosk/TJournal.h"
@@ -113,9 +115,19 @@ TMetricsText MetricsStart(const TLockdownOptions& lockdown, const TProofOptions&
   return start;
 }
 
+// What the supervisor's panel names the settings by: the same switches give the same hash on
+// every machine of a hall. The clean start is left out: it differs from one start to the next.
+QString SettingsHash(const QStringList& arguments) {
+  QStringList settings = arguments;
+  settings.removeAll(TSwitchTable::Name(TSwitch::CleanStart));
+  const QByteArray digest = QCryptographicHash::hash(settings.join(u'\n').toUtf8(), QCryptographicHash::Sha256);
+  return QString::fromLatin1(digest.toHex().left(16));
+}
+
 int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
                   const TLockdownOptions& lockdown, const TAccessOptions& access,
-                  const TProofOptions& proofOptions) {
+                  const TProofOptions& proofOptions, const TSupervisorOptions& supervisor,
+                  const QString& settingsHash) {
   CefRegisterSchemeHandlerFactory(u"local", u"", new TFileSchemeFactory);
 
   // Qt would abort the process when it cannot open the display.
@@ -125,6 +137,7 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
   }
 
   if (access.OnScreenKeyboard) TOnScreenKeyboard::ChooseInputMethod();
+  int exitCode = 0;
   QApplication app(argc, argv);
   if (const QString problem = ScreenProblem(switches.Screen()); !problem.isEmpty()) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(problem));
@@ -166,6 +179,8 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     form.SetStartZoom(switches.ZoomPercent());
     if (!switches.Screen().isEmpty()) (new TScreenCovers(&form, switches.Screen()))->Arrange();
     if (access.OnScreenKeyboard) form.UseOnScreenKeyboard();
+    // After the window's own input filters: the supervisor's chord is seen before them.
+    if (supervisor.Enabled()) form.UseSupervisor(supervisor.Hash, supervisor.Keys, settingsHash);
     // After the window: the engine has started by now, and with it Chromium's signal set-up.
     const TQuitSignals quitSignals([&form] { form.close(); });
     // Maximizing before the window is mapped can leave it unmapped under some window managers.
@@ -174,10 +189,11 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     app.exec();
     TEventLog::Event("ended", QStringLiteral("the window has closed; Quessel ends"));
     if (metrics) metrics->Finish();
+    exitCode = form.ExitCode();
   }
   // The window is gone: the engine shuts down while the window framework still runs.
   CefShutDown();
-  return 0;
+  return exitCode;
 }
 
 }  // namespace
@@ -251,6 +267,11 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
     std::fprintf(stderr, "Quessel: %s\n", qPrintable(problem));
     return 1;
   }
+  TSupervisorOptions supervisor;
+  if (QString error; !TSupervisorOptions::Parse(arguments, supervisor, error)) {
+    std::fprintf(stderr, "Quessel: %s\n", qPrintable(error));
+    return 1;
+  }
   // The kiosk session's question: would these switches start? Nothing of the engine is needed.
   if (switches.CheckSettings()) return CheckWithApplication(argc, argv, switches.Screen(), access);
   TCefStartSettings settings = QuesselStartSettings(argc, argv);
@@ -258,7 +279,7 @@ int RunQuessel(int argc, char** argv, const char* libraryName) {
   if (lockdown.Enabled) settings.remoteDebuggingPort = 0;
   try {
     if (CefLoadLib(settings, libraryName))
-      exitCode = RunMainWindow(argc, argv, switches, lockdown, access, proof);
+      exitCode = RunMainWindow(argc, argv, switches, lockdown, access, proof, supervisor, SettingsHash(arguments));
     else
       exitCode = CefSubProcessExitCode();
   } catch (const ECefStartError& error) {

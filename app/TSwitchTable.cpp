@@ -44,6 +44,10 @@ constexpr TSwitchEntry kEntries[] = {
      "keeps the kiosk's state for Prometheus in DIR/quessel.prom"},
     {TSwitch::PortalHttps, "--quessel-portal-https", nullptr, "portal-https",
      "every request to the portal's host goes over https, never plain http"},
+    {TSwitch::Supervisor, "--quessel-supervisor", "FILE", nullptr,
+     "the supervisor's panel; FILE: the password's hash, as mkpasswd makes it"},
+    {TSwitch::SupervisorKeys, "--quessel-supervisor-keys", "KEYS", "supervisor-keys",
+     "the keys that open the supervisor's panel (default Ctrl+Alt+Shift+S)"},
 };
 
 // In the order of TSwitch, so that an entry is found by its id.

@@ -30,6 +30,8 @@ enum class TSwitch {
   ProofHosts,
   MetricsFolder,
   PortalHttps,
+  Supervisor,
+  SupervisorKeys,
   // Not a switch: how many there are.
   Count,
 };

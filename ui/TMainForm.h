@@ -5,7 +5,9 @@
 #include <map>
 #include <memory>
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QMainWindow>
 
 #include "app/TLockdownOptions.h"
@@ -34,6 +36,7 @@ class TNetworkRetry;
 class TNotice;
 class TLockdown;
 class TSplitter;
+class TSupervisor;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -183,6 +186,15 @@ class TMainForm : public QMainWindow {
   // pop-ups is kept clear of it.
   void UseOnScreenKeyboard();
 
+  // The supervisor's chord opens the supervisor's panel over the window in front; hash: the line
+  // of the supervisor's file; settingsHash: what "Show this kiosk's state" names the settings by.
+  void UseSupervisor(const QByteArray& hash, const QKeySequence& keys, const QString& settingsHash);
+  TSupervisor* Supervisor() const { return FSupervisor; }
+  // The program's exit code once the window has closed: kEndSessionExitCode when a supervisor
+  // ended the kiosk (the kiosk session then ends too, rather than starting Quessel again).
+  static constexpr int kEndSessionExitCode = 3;
+  int ExitCode() const { return FExitCode; }
+
   // A short notice at the foot of the window that goes by itself (a refused click, say); the
   // page under it stays as it was.
   void ShowNotice(const QString& text);
@@ -290,6 +302,14 @@ class TMainForm : public QMainWindow {
   // A pop-up's page comes back as the window's does; when it cannot, the pop-up closes.
   std::map<int, TRendererRecovery> FPopupRecovery;
   void PopupRendererEnded(CefRefPtr<CefBrowser> browser, const char* how);
+  // The supervisor's view of the kiosk, one fact a line.
+  QString SupervisorState() const;
+  TSupervisor* FSupervisor = nullptr;
+  QString FSettingsHash;
+  int FExitCode = 0;
+  // The portal's last answer to the window's main frame: its HTTP status (0: none yet) and when.
+  int FLastAnswer = 0;
+  QDateTime FLastAnswerTime;
 };
 
 // The application's main window while it exists, else none.

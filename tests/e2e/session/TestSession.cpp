@@ -320,6 +320,7 @@ printf '%s %s\n' "${QUESSEL_SESSION_RESTARTS-}" "${QUESSEL_SESSION_START_FAILURE
 case $STANDIN in
   fail) echo "stand-in: cannot start at portal.example/tulma/barex/Login.aspx"; exit 1 ;;
   close) exit 0 ;;
+  supervisor-end) exit 3 ;;
   chatty) for i in $(seq 3000); do printf 'line %04d %01000d\n' "$i" 0; done; exec sleep 600 ;;
   wait) exec sleep 600 ;;
 esac
@@ -1168,6 +1169,82 @@ exec sleep 600
     QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
     QCOMPARE(run.exitCode(), 0);
     QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  }
+
+  // The supervisor's password hash beside the session (where the package's session looks for it
+  // in /etc/quessel) goes to Quessel when it is there, with the keys the settings choose; a
+  // Quessel that a supervisor ended (exit code 3) ends the session instead of starting again.
+  void supervisorFileAndEnd_data() {
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("mode");      // the stand-in's
+    QTest::addColumn<QString>("switches");  // on the stand-in's command line; empty: none of the supervisor's
+    QTest::newRow("no file: no supervisor") << false << QByteArray("supervisor-keys = Ctrl+Alt+F12\n") << "wait" << QString();
+    QTest::newRow("the file") << true << QByteArray() << "wait" << "--quessel-supervisor=%file";
+    QTest::newRow("the file and the keys") << true << QByteArray("supervisor-keys = Ctrl+Alt+F12\n") << "wait"
+                                           << "--quessel-supervisor=%file --quessel-supervisor-keys=Ctrl+Alt+F12";
+    QTest::newRow("a supervisor ends the kiosk") << true << QByteArray() << "supervisor-end" << "--quessel-supervisor=%file";
+  }
+  void supervisorFileAndEnd() {
+    QFETCH(bool, file);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, mode);
+    QFETCH(QString, switches);
+    if (FStandInSession.isEmpty()) QSKIP("the installed script runs the installed program");
+    const QString hashFile = QFileInfo(FStandInSession).absolutePath() + QStringLiteral("/supervisor");
+    const auto removeFile = qScopeGuard([&] { QFile::remove(hashFile); });
+    if (file) QVERIFY(writeFile(hashFile, "$y$j9T$abcdefghijklmnopqrstu.$abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP\n"));
+    if (!settings.isEmpty()) QVERIFY(writeFile(FStandInConfig, settings));
+    switches.replace(QStringLiteral("%file"), hashFile);
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-supervisor"));
+    QVERIFY(startStandIn(run, mode, display.name()));
+    QVERIFY2(QTest::qWaitFor([&] { return callsOf(run).size() == 1; }, 15000), qPrintable(logOf(run)));
+    const QString call = callsOf(run).first();
+    if (switches.isEmpty())
+      QVERIFY2(!call.contains(u"--quessel-supervisor"), qPrintable(call));
+    else
+      QVERIFY2(call.contains(switches), qPrintable(call));
+    if (mode == u"supervisor-end") {
+      // The session ends by itself, as when the display manager ends it, with nothing left.
+      QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+      QCOMPARE(run.exitCode(), 0);
+      QVERIFY2(logOf(run).contains(u"session ends (a supervisor ended it)"), qPrintable(logOf(run)));
+      QCOMPARE(callsOf(run).size(), 1);
+    } else {
+      QVERIFY2(endSession(run), qPrintable(listing(run)));
+      QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
+      QCOMPARE(run.exitCode(), 0);
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return run.processes().isEmpty(); }, 5000), qPrintable(listing(run)));
+  }
+
+  // The real program judges the file the session passes, as a start does: one that others can
+  // read keeps Quessel from starting, the log saying why and the screen asking for a supervisor.
+  void supervisorFileIsChecked() {
+    if (!qEnvironmentVariableIsEmpty("QUESSEL_SESSION_UNDER_TEST")) QSKIP("the installed file is the machine's");
+    const QString hashFile = QFileInfo(FSession).absolutePath() + QStringLiteral("/supervisor");
+    const auto removeFile = qScopeGuard([&] { QFile::remove(hashFile); });
+    QProcess mkpasswd;
+    mkpasswd.start(QStringLiteral("mkpasswd"), {QStringLiteral("-m"), QStringLiteral("yescrypt"), QStringLiteral("a password")});
+    QVERIFY2(mkpasswd.waitForFinished(10000) && mkpasswd.exitCode() == 0, "mkpasswd (whois) is needed");
+    QVERIFY(writeFile(hashFile, mkpasswd.readAllStandardOutput()));
+    QVERIFY(::chmod(QFile::encodeName(hashFile).constData(), 0644) == 0);
+    PrivateDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QuesselRun run(QStringLiteral("session-supervisor-check"));
+    QProcessEnvironment environment = this->environment(run, display.name());
+    environment.remove(QStringLiteral("QUESSEL_HOST_RULES"));
+    QVERIFY(start(run, environment, home()));
+    QVERIFY2(QTest::qWaitFor([&] { return messageOf(run).pid != 0; }, 30000), qPrintable(run.output() + listing(run)));
+    QCOMPARE(messageText(run), kCandidateMessage);
+    const QString line = QStringLiteral("Quessel: --quessel-supervisor: %1: other users can read it (mode 0644)").arg(hashFile);
+    QVERIFY2(logOf(run).contains(line), qPrintable(logOf(run)));
+    QVERIFY2(!logOf(run).contains(u"$y$"), qPrintable(logOf(run)));
+    QVERIFY2(!logOf(run).contains(u"Quessel started") && browsers(run).isEmpty(), qPrintable(logOf(run)));
+    QVERIFY2(endSession(run), qPrintable(listing(run)));
+    QVERIFY2(run.waitForExit(20000), qPrintable(logOf(run)));
   }
 };
 
