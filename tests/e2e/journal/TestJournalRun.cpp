@@ -8,7 +8,10 @@
 // same lines.
 #include <signal.h>
 
+#include <algorithm>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -131,6 +134,17 @@ class TestJournalRun : public PortalRunTest {
   }
   QString diagnosis() const { return FRun ? QStringLiteral("\n--- quessel output ---\n") + FRun->output() : QString(); }
 
+  // The browser process: the program without a --type= of Chromium's helpers.
+  qint64 browserPid() const {
+    const QString program = QFileInfo(FRun->program()).canonicalFilePath();
+    for (const ProcessInfo& process : FRun->processes())
+      if (process.executable == program &&
+          std::none_of(process.arguments.cbegin(), process.arguments.cend(),
+                       [](const QString& argument) { return argument.startsWith(u"--type="); }))
+        return process.pid;
+    return 0;
+  }
+
   bool start() {
     FRun = std::make_unique<QuesselRun>(QStringLiteral("journal"));
     FRun->mapHostsTo(FPortal.port());
@@ -213,7 +227,9 @@ class TestJournalRun : public PortalRunTest {
     for (const ProcessInfo& renderer : renderers) ::kill(pid_t(renderer.pid), SIGKILL);
     QVERIFY2(QTest::qWaitFor([&] { return reports(QStringLiteral("loaded=1")) == 2; }, kSettleMs), qPrintable(diagnosis()));
 
-    QVERIFY(::kill(pid_t(FRun->pid()), SIGTERM) == 0);
+    // To Quessel itself: runuser would end by the signal it passes on.
+    const qint64 browser = browserPid();
+    QVERIFY2(browser && ::kill(pid_t(browser), SIGTERM) == 0, qPrintable(diagnosis()));
     QVERIFY2(FRun->waitForExit(30000), qPrintable(diagnosis()));
     QCOMPARE(FRun->exitStatus(), QProcess::NormalExit);
     QCOMPARE(FRun->exitCode(), 0);
