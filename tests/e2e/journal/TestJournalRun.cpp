@@ -229,7 +229,10 @@ class TestJournalRun : public PortalRunTest {
 
     // To Quessel itself: runuser would end by the signal it passes on.
     const qint64 browser = browserPid();
-    QVERIFY2(browser && ::kill(pid_t(browser), SIGTERM) == 0, qPrintable(diagnosis()));
+    QVERIFY2(browser, qPrintable(diagnosis()));
+    // As the kiosk's user, the socket's mode is what lets the entries in.
+    if (FAsUser) QVERIFY(QFileInfo(QStringLiteral("/proc/%1").arg(browser)).ownerId() != 0);
+    QVERIFY(::kill(pid_t(browser), SIGTERM) == 0);
     QVERIFY2(FRun->waitForExit(30000), qPrintable(diagnosis()));
     QCOMPARE(FRun->exitStatus(), QProcess::NormalExit);
     QCOMPARE(FRun->exitCode(), 0);
