@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <crypt.h>
 #include <fcntl.h>
@@ -62,7 +63,7 @@ QString readFile(const QString& path, QByteArray& bytes) {
 QString TSupervisorOptions::HashProblem(const QByteArray& hash) {
   switch (crypt_checksalt(hash.constData())) {
     case CRYPT_SALT_OK:
-      return {};
+      break;
     case CRYPT_SALT_METHOD_LEGACY:
     case CRYPT_SALT_TOO_CHEAP:
       // A plain password reads as the oldest method's hash too.
@@ -70,6 +71,14 @@ QString TSupervisorOptions::HashProblem(const QByteArray& hash) {
     default:
       return QStringLiteral("libcrypt does not check its hash method; make it with mkpasswd");
   }
+  // A method and salt alone pass the method's check, yet no password would ever match them: a
+  // whole hash, given back as the setting, comes back as long as it went in.
+  auto data = std::make_unique<crypt_data>();
+  std::memset(data.get(), 0, sizeof(crypt_data));
+  const char* result = crypt_rn("", hash.constData(), data.get(), int(sizeof(crypt_data)));
+  if (!result || result[0] == '*' || qsizetype(std::strlen(result)) != hash.size())
+    return QStringLiteral("it holds no whole hash, only its method and salt; make it with mkpasswd");
+  return {};
 }
 
 QString TSupervisorOptions::LoadHash(const QString& file, QByteArray& hash) {

@@ -184,6 +184,12 @@ class TestSupervisor : public QObject {
                                         << "its hash method is too weak (or it is no hash)";
     QTest::newRow("a plain password") << QByteArray("secret\n") << 0640 << "file"
                                       << "its hash method is too weak (or it is no hash)";
+    QTest::newRow("sha512crypt's salt alone") << QByteArray("$6$g7tEBG0MGIgsYBNi\n") << 0640 << "file"
+                                               << "it holds no whole hash, only its method and salt";
+    QTest::newRow("yescrypt's salt alone") << QByteArray("$y$j9T$347INmIr.AzYBVezOStq.0\n") << 0640 << "file"
+                                           << "it holds no whole hash, only its method and salt";
+    QTest::newRow("a hash cut short") << QByteArray("$6$g7tEBG0MGIgsYBNi$U19W2us0oDCX\n") << 0640 << "file"
+                                      << "it holds no whole hash, only its method and salt";
   }
   void hashFile() {
     QFETCH(QByteArray, content);
