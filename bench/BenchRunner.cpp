@@ -84,6 +84,9 @@ bool BenchRunner::start(QuesselRun& run, const BenchSubject& subject, CdpClient&
     if (page.value(u"fcp").toDouble() >= 0)
       out.insert(QStringLiteral("start_fcp_ms"), origin + page.value(u"fcp").toDouble() - double(FLaunchedAt));
   }
+  // What the candidate's page is given to lay out: the sitting's subjects must agree.
+  if (const auto viewport = cdp.evaluate(QStringLiteral("innerWidth + 'x' + innerHeight + '@' + devicePixelRatio")))
+    out.insert(QStringLiteral("viewport"), viewport->toString());
   QTest::qWait(int(qMax<qint64>(0, loadedAt + FSettings.settleMs - now())));
   const QList<qint64> tree = pidsOf(run);
   out.insert(QStringLiteral("pss_mib"), double(TreeProbe::pssKiB(tree)) / kMiB);
@@ -115,12 +118,28 @@ bool BenchRunner::navigate(CdpClient& cdp, const QString& path, const QString& m
 }
 
 bool BenchRunner::measureTable(QuesselRun& run, CdpClient& cdp, QJsonObject& out) {
+  const qint64 asked = now();
   if (!navigate(cdp, QStringLiteral("/table"), QStringLiteral("table"), 120000)) {
     out.insert(QStringLiteral("error"), QStringLiteral("the table page did not load"));
     return false;
   }
-  if (const auto ms = cdp.evaluate(QStringLiteral("performance.getEntriesByType('navigation')[0].loadEventEnd")))
-    out.insert(QStringLiteral("table_ms"), ms->toDouble());
+  // As seen outside: from the navigation asked for to the page's report that it was shown.
+  out.insert(QStringLiteral("table_outside_ms"), double(FFixture.markedAt(QStringLiteral("table")) - asked));
+  // The page's own clock, from the navigation's start: its last byte, the parser's end, the
+  // first paint, the load event's end (complete) and the first frame after it (shown).
+  const auto timing = cdp.evaluate(QStringLiteral(
+      "(() => { const n = performance.getEntriesByType('navigation')[0];"
+      " const p = performance.getEntriesByName('first-contentful-paint')[0];"
+      " return JSON.stringify({response: n.responseEnd, parsed: n.domContentLoadedEventEnd,"
+      " paint: p ? p.startTime : -1, load: n.loadEventEnd, shown: window.shownAt || -1}); })()"));
+  if (timing) {
+    const QJsonObject page = QJsonDocument::fromJson(timing->toString().toUtf8()).object();
+    out.insert(QStringLiteral("table_ms"), page.value(u"load").toDouble());
+    out.insert(QStringLiteral("table_response_ms"), page.value(u"response").toDouble());
+    out.insert(QStringLiteral("table_parsed_ms"), page.value(u"parsed").toDouble());
+    if (page.value(u"paint").toDouble() >= 0) out.insert(QStringLiteral("table_paint_ms"), page.value(u"paint").toDouble());
+    if (page.value(u"shown").toDouble() >= 0) out.insert(QStringLiteral("table_shown_ms"), page.value(u"shown").toDouble());
+  }
   QTest::qWait(FSettings.settleMs);
   out.insert(QStringLiteral("table_pss_mib"), double(TreeProbe::pssKiB(pidsOf(run))) / kMiB);
   return true;
