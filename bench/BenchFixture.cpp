@@ -20,24 +20,30 @@ constexpr char kReportShown[] =
 
 }  // namespace
 
-BenchFixture::BenchFixture(qint64 tableBytes, int soakPages, bool collapsedTable)
+BenchFixture::BenchFixture(qint64 tableBytes, int soakPages, bool collapsedTable, bool ownThread)
     : FTableBytes(tableBytes), FSoakPages(soakPages), FCollapsedTable(collapsedTable) {
+  if (!ownThread) return;
   FThread.setObjectName(QStringLiteral("bench-site"));
   FContext.moveToThread(&FThread);
   FThread.start();
 }
 
 BenchFixture::~BenchFixture() {
-  QMetaObject::invokeMethod(&FContext, [this] { FServer.reset(); }, Qt::BlockingQueuedConnection);
+  onSiteThread([this] { FServer.reset(); });
   FThread.quit();
   FThread.wait();
 }
 
+void BenchFixture::onSiteThread(const std::function<void()>& work) {
+  if (FThread.isRunning())
+    QMetaObject::invokeMethod(&FContext, work, Qt::BlockingQueuedConnection);
+  else
+    work();
+}
+
 bool BenchFixture::listen() {
   bool listening = false;
-  QMetaObject::invokeMethod(
-      &FContext,
-      [this, &listening] {
+  onSiteThread([this, &listening] {
         FServer = std::make_unique<FixtureServer>();
         FServer->route(loginPath(), FixtureRoute::html(loginPage()));
         FServer->route(QStringLiteral("/table"), FixtureRoute::html(tablePage(FTableBytes, FCollapsedTable)));
@@ -57,8 +63,7 @@ bool BenchFixture::listen() {
         });
         listening = FServer->listen();
         FPort = FServer->port();
-      },
-      Qt::BlockingQueuedConnection);
+      });
   return listening;
 }
 
@@ -72,7 +77,9 @@ void BenchFixture::reset() {
     const QMutexLocker locker(&FMutex);
     FMarks.clear();
   }
-  QMetaObject::invokeMethod(&FContext, [this] { if (FServer) FServer->clearLog(); }, Qt::BlockingQueuedConnection);
+  onSiteThread([this] {
+    if (FServer) FServer->clearLog();
+  });
 }
 
 QString BenchFixture::loginPath() const { return QStringLiteral("/tulma/barex/Login.aspx"); }

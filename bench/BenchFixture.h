@@ -5,6 +5,7 @@
 // test fixtures' server.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QHash>
@@ -21,7 +22,8 @@ class BenchFixture {
 
   // `collapsedTable`: the table's cells share their borders (border-collapse) rather than
   // each drawing its own.
-  BenchFixture(qint64 tableBytes, int soakPages, bool collapsedTable = false);
+  // `ownThread` false: served from the benchmark's main thread, as it was before (for comparison).
+  BenchFixture(qint64 tableBytes, int soakPages, bool collapsedTable = false, bool ownThread = true);
   ~BenchFixture();
   bool listen();
   quint16 port() const { return FPort; }
@@ -35,6 +37,7 @@ class BenchFixture {
   QByteArray soakPage(int n) const;
   static QByteArray loginPage();
   static QByteArray tablePage(qint64 bytes, bool collapsed);
+  void onSiteThread(const std::function<void()>& work);
 
   qint64 FTableBytes;
   int FSoakPages;

@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption helloCalls(QStringLiteral("hello-calls"), QStringLiteral("app.hello() calls timed (10000)."), QStringLiteral("n"));
   const QCommandLineOption collapsed(QStringLiteral("collapsed-table"), QStringLiteral("The table's cells share their borders (border-collapse)."));
   const QCommandLineOption openboxConfig(QStringLiteral("openbox-config"), QStringLiteral("The window manager's configuration (the kiosk session's)."), QStringLiteral("file"), QStringLiteral(QUESSEL_BENCH_OPENBOX_RC));
-  parser.addOptions({pairs, tiny, noSoak, startIdle, only, json, compare, lock, quiet, localMb, helloCalls, collapsed, openboxConfig});
+  const QCommandLineOption siteOnMain(QStringLiteral("site-on-main-thread"), QStringLiteral("Serve the site from the benchmark's main thread, whose waits hold back a large page's sending (as it was served before)."));
+  const QCommandLineOption startTable(QStringLiteral("start-table"), QStringLiteral("Only start and the large table, no soak."));
+  parser.addOptions({startTable, pairs, tiny, noSoak, startIdle, only, json, compare, lock, quiet, localMb, helloCalls, collapsed, openboxConfig, siteOnMain});
   parser.process(application);
 
   BenchSettings settings;
@@ -93,6 +95,10 @@ int main(int argc, char** argv) {
   if (parser.isSet(noSoak)) settings.soakPages = 0;
   if (parser.isSet(startIdle)) {
     settings.startAndIdleOnly = true;
+    settings.soakPages = 0;
+  }
+  if (parser.isSet(startTable)) {
+    settings.startAndTableOnly = true;
     settings.soakPages = 0;
   }
   if (parser.isSet(tiny)) {
@@ -146,7 +152,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  BenchFixture fixture(settings.tableBytes, settings.soakPages, parser.isSet(collapsed));
+  BenchFixture fixture(settings.tableBytes, settings.soakPages, parser.isSet(collapsed), !parser.isSet(siteOnMain));
   if (!fixture.listen()) {
     err << "the site cannot listen\n";
     return 2;

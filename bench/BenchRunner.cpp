@@ -90,6 +90,7 @@ bool BenchRunner::start(QuesselRun& run, const BenchSubject& subject, CdpClient&
   QTest::qWait(int(qMax<qint64>(0, loadedAt + FSettings.settleMs - now())));
   const QList<qint64> tree = pidsOf(run);
   out.insert(QStringLiteral("pss_mib"), double(TreeProbe::pssKiB(tree)) / kMiB);
+  out.insert(QStringLiteral("pss_own_mib"), double(TreeProbe::pssOwnKiB(tree)) / kMiB);
   out.insert(QStringLiteral("processes"), tree.size());
   // The tree's processes count as its own from the start (their whole lives are in cpuNs).
   noteOutside(out, QStringLiteral("outside_cpu_start_pct"), gauge.outsidePercent(tree));
@@ -141,7 +142,9 @@ bool BenchRunner::measureTable(QuesselRun& run, CdpClient& cdp, QJsonObject& out
     if (page.value(u"shown").toDouble() >= 0) out.insert(QStringLiteral("table_shown_ms"), page.value(u"shown").toDouble());
   }
   QTest::qWait(FSettings.settleMs);
-  out.insert(QStringLiteral("table_pss_mib"), double(TreeProbe::pssKiB(pidsOf(run))) / kMiB);
+  const QList<qint64> tree = pidsOf(run);
+  out.insert(QStringLiteral("table_pss_mib"), double(TreeProbe::pssKiB(tree)) / kMiB);
+  out.insert(QStringLiteral("table_pss_own_mib"), double(TreeProbe::pssOwnKiB(tree)) / kMiB);
   return true;
 }
 
@@ -210,8 +213,8 @@ QJsonObject BenchRunner::measure(const BenchSubject& subject) {
   QJsonObject out{{QStringLiteral("subject"), subject.name}};
   QuesselRun run(QStringLiteral("bench-") + subject.name);
   CdpClient cdp;
-  if (start(run, subject, cdp, out) && measureIdle(run, out) && !FSettings.startAndIdleOnly &&
-      measureTable(run, cdp, out)) {
+  if (start(run, subject, cdp, out) && (FSettings.startAndTableOnly || measureIdle(run, out)) &&
+      !FSettings.startAndIdleOnly && measureTable(run, cdp, out) && !FSettings.startAndTableOnly) {
     if (subject.answersPrompt) measureCalls(cdp, QStringLiteral("prompt('hello')"), QStringLiteral("prompt"), out);
     if (subject.hasApp && measureCalls(cdp, QStringLiteral("app.hello()"), QStringLiteral("hello"), out))
       measureLocal(run, cdp, out);

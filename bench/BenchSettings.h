@@ -13,6 +13,7 @@ struct BenchSettings {
   qint64 tableBytes = 5ll << 20;
   int soakPages = 500;  // 0: no soak
   bool startAndIdleOnly = false;  // no table, calls or local file: many rounds in little time
+  bool startAndTableOnly = false;  // no idle phase, calls or local file: the heavy page's rounds
   // Other work may use this much CPU (% of one core) while a run is measured; more and the run
   // counts as disturbed and is repeated, up to `retries` times.
   double quietLimitPct = 10;

@@ -33,6 +33,15 @@ qint64 TreeProbe::pssKiB(const QList<qint64>& pids) {
   return sum;
 }
 
+qint64 TreeProbe::pssOwnKiB(const QList<qint64>& pids) {
+  qint64 sum = 0;
+  for (const qint64 pid : pids) {
+    const QByteArray rollup = readFile(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    sum += qMax<qint64>(0, field(rollup, "Pss_Anon")) + qMax<qint64>(0, field(rollup, "Pss_Shmem"));
+  }
+  return sum;
+}
+
 qint64 TreeProbe::cpuNs(const QList<qint64>& pids) {
   qint64 sum = 0;
   for (const qint64 pid : pids)
