@@ -3,6 +3,7 @@
 // once per round, rounds after a warm-up; prints a table of medians and Quessel's per-pair
 // ratios, writes JSON, compares with an earlier JSON. Exits non-zero when a run failed or the
 // subjects' viewports differ.
+#include <sched.h>
 #include <sys/utsname.h>
 
 #include <QApplication>
@@ -84,13 +85,32 @@ int main(int argc, char** argv) {
   const QCommandLineOption collapsed(QStringLiteral("collapsed-table"), QStringLiteral("The table's cells share their borders (border-collapse)."));
   const QCommandLineOption openboxConfig(QStringLiteral("openbox-config"), QStringLiteral("The window manager's configuration (the kiosk session's)."), QStringLiteral("file"), QStringLiteral(QUESSEL_BENCH_OPENBOX_RC));
   const QCommandLineOption siteOnMain(QStringLiteral("site-on-main-thread"), QStringLiteral("Serve the site from the benchmark's main thread, whose waits hold back a large page's sending (as it was served before)."));
+  const QCommandLineOption cpus(QStringLiteral("cpus"), QStringLiteral("Run every browser on these cores (taskset -c LIST)."), QStringLiteral("list"));
   const QCommandLineOption startTable(QStringLiteral("start-table"), QStringLiteral("Only start and the large table, no soak."));
-  parser.addOptions({startTable, pairs, tiny, noSoak, startIdle, only, json, compare, lock, quiet, localMb, helloCalls, collapsed, openboxConfig, siteOnMain});
+  parser.addOptions({cpus, startTable, pairs, tiny, noSoak, startIdle, only, json, compare, lock, quiet, localMb, helloCalls, collapsed, openboxConfig, siteOnMain});
   parser.process(application);
 
   BenchSettings settings;
   settings.pairs = qMax(1, parser.value(pairs).toInt());
   settings.lockPath = parser.value(lock);
+  settings.cpus = parser.value(cpus);
+  if (!settings.cpus.isEmpty()) {
+    // The benchmark (and the site it serves) on the same cores, so that what else ran on them
+    // is what the run did not do.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const QString& part : settings.cpus.split(u',')) {
+      const QStringList range = part.split(u'-');
+      for (int core = range.first().toInt(); core <= range.last().toInt(); ++core) {
+        CPU_SET(core, &set);
+        settings.cores << core;
+      }
+    }
+    if (sched_setaffinity(0, sizeof set, &set) != 0) {
+      QTextStream(stderr) << "cannot run on cores " << settings.cpus << '\n';
+      return 2;
+    }
+  }
   settings.quietLimitPct = parser.value(quiet).toDouble();
   if (parser.isSet(noSoak)) settings.soakPages = 0;
   if (parser.isSet(startIdle)) {

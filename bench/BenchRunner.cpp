@@ -1,5 +1,7 @@
 #include "BenchRunner.h"
 
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
@@ -29,17 +31,18 @@ qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 // CPU used from construction on: by the whole machine, by the run's processes, by this program
 // (which also serves the site); what is left is other work.
 struct BenchRunner::Gauge {
-  explicit Gauge(const QList<qint64>& tree)
-      : busy(TreeProbe::machineBusyNs()), self(TreeProbe::selfNs()), treeCpu(TreeProbe::cpuNs(tree)) {
+  Gauge(const QList<qint64>& tree, const QList<int>& cores)
+      : cores(cores), busy(TreeProbe::machineBusyNs(cores)), self(TreeProbe::selfNs()), treeCpu(TreeProbe::cpuNs(tree)) {
     clock.start();
   }
   double treePercent(const QList<qint64>& tree) const { return percent(TreeProbe::cpuNs(tree) - treeCpu); }
   double outsidePercent(const QList<qint64>& tree) const {
-    return percent(TreeProbe::machineBusyNs() - busy - (TreeProbe::cpuNs(tree) - treeCpu) -
+    return percent(TreeProbe::machineBusyNs(cores) - busy - (TreeProbe::cpuNs(tree) - treeCpu) -
                    (TreeProbe::selfNs() - self));
   }
   double percent(qint64 ns) const { return 100.0 * double(ns) / double(qMax<qint64>(1, clock.nsecsElapsed())); }
 
+  QList<int> cores;  // the cores the run has (empty: the whole machine)
   qint64 busy, self, treeCpu;
   QElapsedTimer clock;
 };
@@ -53,9 +56,11 @@ bool BenchRunner::start(QuesselRun& run, const BenchSubject& subject, CdpClient&
   FFixture.reset();
   const QString url = QStringLiteral("http://%1%2").arg(E2e::portalHost(), FFixture.loginPath());
   run.setProgram(subject.program);
+  // taskset runs the program in its own place (the same process id) on the chosen cores.
+  if (!FSettings.cpus.isEmpty()) run.setLauncher({QStringLiteral("taskset"), QStringLiteral("-c"), FSettings.cpus}, ::geteuid() == 0);
   run.mapHostsTo(FFixture.port());
   if (subject.arguments) run.addArguments(subject.arguments(url, run.folder()));
-  const Gauge gauge({});
+  const Gauge gauge({}, FSettings.cores);
   if (!run.start()) {
     out.insert(QStringLiteral("error"), run.errorString());
     return false;
@@ -100,7 +105,7 @@ bool BenchRunner::start(QuesselRun& run, const BenchSubject& subject, CdpClient&
 bool BenchRunner::measureIdle(QuesselRun& run, QJsonObject& out) {
   const QList<qint64> tree = pidsOf(run);
   const qint64 main0 = TreeProbe::mainThreadWakeUps(run.pid()), all0 = TreeProbe::wakeUps(tree);
-  const Gauge gauge(tree);
+  const Gauge gauge(tree, FSettings.cores);
   QTest::qWait(FSettings.idleMs);
   const double seconds = double(gauge.clock.nsecsElapsed()) / 1e9;
   out.insert(QStringLiteral("idle_cpu_pct"), gauge.treePercent(tree));

@@ -1,6 +1,7 @@
 // How much each run measures; the tiny mode keeps the benchmark working in CI in little time.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 struct BenchSettings {
@@ -18,5 +19,7 @@ struct BenchSettings {
   // counts as disturbed and is repeated, up to `retries` times.
   double quietLimitPct = 10;
   int retries = 2;
+  QString cpus;  // taskset's list: every subject runs on these cores (empty: wherever)
+  QList<int> cores;  // the same as numbers: other work is looked for on these only
   QString lockPath;  // held during a round (other users of the DevTools port take it too)
 };

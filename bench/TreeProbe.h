@@ -24,7 +24,7 @@ class TreeProbe {
   // Starts a new peak for VmHWM (the kernel's "clear_refs" 5).
   static bool resetPeak(qint64 pid);
 
-  // Busy CPU time of the whole machine (every core), ns; and of this process.
-  static qint64 machineBusyNs();
+  // Busy CPU time of the whole machine (every core, or the cores given), ns; and of this process.
+  static qint64 machineBusyNs(const QList<int>& cores = {});
   static qint64 selfNs();
 };
