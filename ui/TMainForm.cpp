@@ -78,9 +78,6 @@ TMainForm::TMainForm(QWidget* parent, const TLockdownOptions& lockdown,
   CreateComponents();
   // Everything is in place: the view creates its browser and loads the portal's login page.
   crm->Load(crm->DefaultUrl());
-  // The dialog is no part of the view's layout: made while the engine starts the page's
-  // processes rather than before (a widget dialog costs the first page about 17 ms).
-  CreateSaveDialog();
   FormCreate(this);
   GMainForm = this;
 }
@@ -130,6 +127,15 @@ void TMainForm::CreateComponents() {
 
   CreateActions();
 
+  SaveDialog = new QFileDialog(this);
+  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog->setFileMode(QFileDialog::AnyFile);
+  // Overwriting is confirmed (Qt's default); there is no read-only check box to hide.
+  SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+  SaveDialog->setSizeGripEnabled(true);
+  SaveDialog->installEventFilter(this);
+  WatchFolder(SaveDialog, false);
+
   CreateToolbar();
 
   Splitter = new TSplitter(client);
@@ -164,17 +170,6 @@ void TMainForm::CreateComponents() {
   // Lay out now, so the browser is created with the view's real client rectangle.
   if (QLayout* windowLayout = this->layout()) windowLayout->activate();
   layout->activate();
-}
-
-void TMainForm::CreateSaveDialog() {
-  SaveDialog = new QFileDialog(this);
-  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog->setFileMode(QFileDialog::AnyFile);
-  // Overwriting is confirmed (Qt's default); there is no read-only check box to hide.
-  SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-  SaveDialog->setSizeGripEnabled(true);
-  SaveDialog->installEventFilter(this);
-  WatchFolder(SaveDialog, false);
 }
 
 void TMainForm::CreateActions() {

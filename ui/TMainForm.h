@@ -63,7 +63,7 @@ class TMainForm : public QMainWindow {
   TAction* actZoomReset;
   TAction* actExecuteJS;
   TAction* actDom;
-  QFileDialog* SaveDialog = nullptr;
+  QFileDialog* SaveDialog;
   TAction* actDevTool;
   QWidget* Panel1;
   QToolButton* SpeedButton1;
@@ -204,7 +204,6 @@ class TMainForm : public QMainWindow {
   bool IsMainBrowserFrame(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame);
 
   void CreateComponents();
-  void CreateSaveDialog();
   void CreateActions();
   void CreateToolbar();
   void ConnectBrowserEvents();
