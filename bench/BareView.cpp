@@ -1,5 +1,5 @@
 // The benchmark's floor: the same engine as Quessel with nothing of Quessel's. One Qt WebEngine
-// view, maximized, on a profile stored in the working folder, showing the address it is given;
+// view, maximized without a frame (as the kiosk's window is), on a profile stored in the working folder, showing the address it is given;
 // a script's prompt() is answered at once.
 // Arguments: <address> [--noop-timer] [Chromium switches…]; --noop-timer adds a timer that
 // fires every 10 ms and does nothing (the price of a work pump's wake-ups alone).
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   profile.setCachePath(QDir::current().filePath(QStringLiteral("cache")));
   profile.setPersistentStoragePath(QDir::current().filePath(QStringLiteral("cache/storage")));
   QWebEngineView view;
+  view.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   view.setPage(new BarePage(&profile, &view));
   view.load(address);
   view.showMaximized();

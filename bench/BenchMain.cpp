@@ -1,7 +1,9 @@
 // quessel_bench: Quessel side by side with Debian's Chromium (--app) and with a bare Qt WebEngine
 // view (with and without a 10 ms no-op timer) on a loopback site of its own. Every browser runs
 // once per round, rounds after a warm-up; prints a table of medians and Quessel's per-pair
-// ratios, writes JSON, compares with an earlier JSON. Exits non-zero only when a run failed.
+// ratios, writes JSON, compares with an earlier JSON. Exits non-zero when a run failed or the
+// subjects' viewports differ.
+#include <sched.h>
 #include <sys/utsname.h>
 
 #include <QApplication>
@@ -26,11 +28,17 @@ namespace {
 
 QString devToolsSwitch() { return QStringLiteral("--remote-debugging-port=%1").arg(CdpClient::kPort); }
 
+// Every subject's page gets the whole screen, as the kiosk session's Quessel has it (a maximized
+// window without a frame): Chromium's kiosk mode, the bare view without a frame, Quessel with the
+// session's window switches.
 QStringList chromiumArguments(const QString& url, const QString& folder) {
-  return {QStringLiteral("--app=") + url, QStringLiteral("--user-data-dir=") + folder + QStringLiteral("/profile"),
+  return {QStringLiteral("--kiosk"), QStringLiteral("--app=") + url, QStringLiteral("--user-data-dir=") + folder + QStringLiteral("/profile"),
           devToolsSwitch(), QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
           QStringLiteral("--disable-popup-blocking"), QStringLiteral("--password-store=basic"),
           QStringLiteral("--start-maximized")};
+}
+QStringList quesselArguments(const QString&, const QString&) {
+  return {QStringLiteral("--quessel-keep-open"), QStringLiteral("--quessel-screen=primary")};
 }
 QStringList bareArguments(const QString& url, const QString&) { return {url, devToolsSwitch()}; }
 QStringList bareTimerArguments(const QString& url, const QString& folder) {
@@ -74,16 +82,43 @@ int main(int argc, char** argv) {
   const QCommandLineOption quiet(QStringLiteral("quiet-limit"), QStringLiteral("CPU other work may use during a run, % of one core (10)."), QStringLiteral("pct"), QStringLiteral("10"));
   const QCommandLineOption localMb(QStringLiteral("local-mb"), QStringLiteral("Size of the local: file, MB (300)."), QStringLiteral("mb"));
   const QCommandLineOption helloCalls(QStringLiteral("hello-calls"), QStringLiteral("app.hello() calls timed (10000)."), QStringLiteral("n"));
-  parser.addOptions({pairs, tiny, noSoak, startIdle, only, json, compare, lock, quiet, localMb, helloCalls});
+  const QCommandLineOption collapsed(QStringLiteral("collapsed-table"), QStringLiteral("The table's cells share their borders (border-collapse)."));
+  const QCommandLineOption openboxConfig(QStringLiteral("openbox-config"), QStringLiteral("The window manager's configuration (the kiosk session's)."), QStringLiteral("file"), QStringLiteral(QUESSEL_BENCH_OPENBOX_RC));
+  const QCommandLineOption siteOnMain(QStringLiteral("site-on-main-thread"), QStringLiteral("Serve the site from the benchmark's main thread, whose waits hold back a large page's sending (as it was served before)."));
+  const QCommandLineOption cpus(QStringLiteral("cpus"), QStringLiteral("Run every browser on these cores (taskset -c LIST)."), QStringLiteral("list"));
+  const QCommandLineOption startTable(QStringLiteral("start-table"), QStringLiteral("Only start and the large table, no soak."));
+  parser.addOptions({cpus, startTable, pairs, tiny, noSoak, startIdle, only, json, compare, lock, quiet, localMb, helloCalls, collapsed, openboxConfig, siteOnMain});
   parser.process(application);
 
   BenchSettings settings;
   settings.pairs = qMax(1, parser.value(pairs).toInt());
   settings.lockPath = parser.value(lock);
+  settings.cpus = parser.value(cpus);
+  if (!settings.cpus.isEmpty()) {
+    // The benchmark (and the site it serves) on the same cores, so that what else ran on them
+    // is what the run did not do.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const QString& part : settings.cpus.split(u',')) {
+      const QStringList range = part.split(u'-');
+      for (int core = range.first().toInt(); core <= range.last().toInt(); ++core) {
+        CPU_SET(core, &set);
+        settings.cores << core;
+      }
+    }
+    if (sched_setaffinity(0, sizeof set, &set) != 0) {
+      QTextStream(stderr) << "cannot run on cores " << settings.cpus << '\n';
+      return 2;
+    }
+  }
   settings.quietLimitPct = parser.value(quiet).toDouble();
   if (parser.isSet(noSoak)) settings.soakPages = 0;
   if (parser.isSet(startIdle)) {
     settings.startAndIdleOnly = true;
+    settings.soakPages = 0;
+  }
+  if (parser.isSet(startTable)) {
+    settings.startAndTableOnly = true;
     settings.soakPages = 0;
   }
   if (parser.isSet(tiny)) {
@@ -103,7 +138,7 @@ int main(int argc, char** argv) {
 
   QList<BenchSubject> subjects{
       // Another build of Quessel (an earlier commit, say) measured beside this one's bare view.
-      {QStringLiteral("quessel"), qEnvironmentVariable("QUESSEL_BENCH_PROGRAM", E2e::programPath()), nullptr, true},
+      {QStringLiteral("quessel"), qEnvironmentVariable("QUESSEL_BENCH_PROGRAM", E2e::programPath()), quesselArguments, true},
       {QStringLiteral("chromium"), QStandardPaths::findExecutable(QStringLiteral("chromium")), chromiumArguments, false},
       {QStringLiteral("bare"), QCoreApplication::applicationDirPath() + QStringLiteral("/quessel_bench_bareview"), bareArguments, false, true},
       {QStringLiteral("bare-timer"), QCoreApplication::applicationDirPath() + QStringLiteral("/quessel_bench_bareview"), bareTimerArguments, false, true},
@@ -123,16 +158,21 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Maximized is the window manager's state: the browsers get the same screen-sized window.
+  // Maximized is the window manager's state: the browsers get the same screen-sized window,
+  // under the window manager and the configuration a candidate's session has.
   X11Session display;
-  WindowManager windowManager;
+  if (!display.windowManager().isEmpty()) {
+    err << "a window manager runs already (" << display.windowManager() << "): the benchmark starts the kiosk session's\n";
+    return 2;
+  }
+  WindowManager windowManager(parser.value(openboxConfig));
   QString problem;
   if (!display.isConnected() || !windowManager.ensure(display, &problem)) {
     err << "no display or window manager: " << problem << E2e::displayProblem() << '\n';
     return 2;
   }
 
-  BenchFixture fixture(settings.tableBytes, settings.soakPages);
+  BenchFixture fixture(settings.tableBytes, settings.soakPages, parser.isSet(collapsed), !parser.isSet(siteOnMain));
   if (!fixture.listen()) {
     err << "the site cannot listen\n";
     return 2;
@@ -195,6 +235,10 @@ int main(int argc, char** argv) {
       out << '\n' << report.compare(QJsonDocument::fromJson(file.readAll()).object());
     else
       err << "cannot read " << parser.value(compare) << '\n';
+  }
+  if (!report.viewportsAgree()) {
+    err << "the subjects' viewports differ: this sitting does not compare them\n";
+    failed = true;
   }
   return failed ? 1 : 0;
 }

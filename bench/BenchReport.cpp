@@ -17,12 +17,19 @@ constexpr Figure kFigures[] = {
     {"start_load_outside_ms", "start → load event, seen outside (ms)", 0},
     {"start_fcp_ms", "start → first contentful paint (ms)", 0},
     {"pss_mib", "PSS of the tree 3 s after load (MiB)", 1},
+    {"pss_own_mib", "PSS without program files 3 s after load (MiB)", 1},
     {"processes", "processes", 0},
     {"idle_cpu_pct", "idle CPU (% of one core)", 2},
     {"wakeups_main_per_s", "wake-ups/s, browser main thread", 1},
     {"wakeups_tree_per_s", "wake-ups/s, whole tree", 1},
+    {"table_paint_ms", "5 MB table, navigate → first paint (ms)", 0},
+    {"table_response_ms", "5 MB table, navigate → last byte (ms)", 0},
+    {"table_parsed_ms", "5 MB table, navigate → parsed (ms)", 0},
     {"table_ms", "5 MB table, navigate → complete (ms)", 0},
+    {"table_shown_ms", "5 MB table, navigate → shown: first frame after load (ms)", 0},
+    {"table_outside_ms", "5 MB table, shown, seen outside (ms)", 0},
     {"table_pss_mib", "PSS after the table (MiB)", 1},
+    {"table_pss_own_mib", "PSS without program files after the table (MiB)", 1},
     {"hello_ms", "app.hello() median per call (ms)", 3},
     {"hello_per_s", "app.hello() calls per second", 0},
     {"prompt_ms", "engine's prompt() round trip, median (ms)", 3},
@@ -84,6 +91,23 @@ double BenchReport::pairRatio(const QString& other, const QString& figure) const
   return median(ratios);
 }
 
+QStringList BenchReport::viewports(const QString& subject) const {
+  QStringList seen;
+  for (const QJsonValue& value : FRuns) {
+    const QJsonObject run = value.toObject();
+    const QString viewport = run.value(u"viewport").toString();
+    if (run.value(u"subject").toString() == subject && !viewport.isEmpty() && !seen.contains(viewport)) seen << viewport;
+  }
+  return seen;
+}
+
+bool BenchReport::viewportsAgree() const {
+  QSet<QString> all;
+  for (const QString& subject : FSubjects)
+    for (const QString& viewport : viewports(subject)) all.insert(viewport);
+  return all.size() <= 1;
+}
+
 QJsonObject BenchReport::toJson() const {
   QJsonObject medianOf, ratios;
   for (const QString& subject : FSubjects) medianOf.insert(subject, medians(subject));
@@ -98,7 +122,8 @@ QJsonObject BenchReport::toJson() const {
   for (const QJsonValue& run : FRuns) disturbed += run.toObject().value(u"disturbed").toBool() ? 1 : 0;
   return {{QStringLiteral("machine"), FMachine},   {QStringLiteral("subjects"), QJsonArray::fromStringList(FSubjects)},
           {QStringLiteral("runs"), FRuns},         {QStringLiteral("medians"), medianOf},
-          {QStringLiteral("pair_ratios"), ratios}, {QStringLiteral("disturbed_runs"), disturbed}};
+          {QStringLiteral("pair_ratios"), ratios}, {QStringLiteral("disturbed_runs"), disturbed},
+          {QStringLiteral("viewports_agree"), viewportsAgree()}};
 }
 
 QString BenchReport::table() const {
@@ -123,6 +148,9 @@ QString BenchReport::table() const {
     }
     if (any) text += QStringLiteral("| ") + row.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
   }
+  for (const QString& subject : FSubjects)
+    text += QStringLiteral("viewport of %1: %2\n").arg(subject, viewports(subject).join(QStringLiteral(", ")));
+  if (!viewportsAgree()) text += QStringLiteral("THE VIEWPORTS DIFFER: the figures do not compare\n");
   text += QStringLiteral("%1 runs, %2 disturbed by other work\n").arg(FRuns.size()).arg(json[u"disturbed_runs"].toInt());
   return text;
 }

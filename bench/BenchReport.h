@@ -19,6 +19,10 @@ class BenchReport {
   QString table() const;
   // Quessel's medians now against those of `earlier` (a JSON file this class wrote).
   QString compare(const QJsonObject& earlier) const;
+  // Every run of every subject had the same viewport (CSS pixels and pixel ratio).
+  bool viewportsAgree() const;
+  // The viewports seen in `subject`'s runs, each once.
+  QStringList viewports(const QString& subject) const;
 
  private:
   QJsonObject medians(const QString& subject) const;

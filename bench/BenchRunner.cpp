@@ -1,5 +1,7 @@
 #include "BenchRunner.h"
 
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
@@ -29,17 +31,18 @@ qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 // CPU used from construction on: by the whole machine, by the run's processes, by this program
 // (which also serves the site); what is left is other work.
 struct BenchRunner::Gauge {
-  explicit Gauge(const QList<qint64>& tree)
-      : busy(TreeProbe::machineBusyNs()), self(TreeProbe::selfNs()), treeCpu(TreeProbe::cpuNs(tree)) {
+  Gauge(const QList<qint64>& tree, const QList<int>& cores)
+      : cores(cores), busy(TreeProbe::machineBusyNs(cores)), self(TreeProbe::selfNs()), treeCpu(TreeProbe::cpuNs(tree)) {
     clock.start();
   }
   double treePercent(const QList<qint64>& tree) const { return percent(TreeProbe::cpuNs(tree) - treeCpu); }
   double outsidePercent(const QList<qint64>& tree) const {
-    return percent(TreeProbe::machineBusyNs() - busy - (TreeProbe::cpuNs(tree) - treeCpu) -
+    return percent(TreeProbe::machineBusyNs(cores) - busy - (TreeProbe::cpuNs(tree) - treeCpu) -
                    (TreeProbe::selfNs() - self));
   }
   double percent(qint64 ns) const { return 100.0 * double(ns) / double(qMax<qint64>(1, clock.nsecsElapsed())); }
 
+  QList<int> cores;  // the cores the run has (empty: the whole machine)
   qint64 busy, self, treeCpu;
   QElapsedTimer clock;
 };
@@ -53,9 +56,11 @@ bool BenchRunner::start(QuesselRun& run, const BenchSubject& subject, CdpClient&
   FFixture.reset();
   const QString url = QStringLiteral("http://%1%2").arg(E2e::portalHost(), FFixture.loginPath());
   run.setProgram(subject.program);
+  // taskset runs the program in its own place (the same process id) on the chosen cores.
+  if (!FSettings.cpus.isEmpty()) run.setLauncher({QStringLiteral("taskset"), QStringLiteral("-c"), FSettings.cpus}, ::geteuid() == 0);
   run.mapHostsTo(FFixture.port());
   if (subject.arguments) run.addArguments(subject.arguments(url, run.folder()));
-  const Gauge gauge({});
+  const Gauge gauge({}, FSettings.cores);
   if (!run.start()) {
     out.insert(QStringLiteral("error"), run.errorString());
     return false;
@@ -84,9 +89,13 @@ bool BenchRunner::start(QuesselRun& run, const BenchSubject& subject, CdpClient&
     if (page.value(u"fcp").toDouble() >= 0)
       out.insert(QStringLiteral("start_fcp_ms"), origin + page.value(u"fcp").toDouble() - double(FLaunchedAt));
   }
+  // What the candidate's page is given to lay out: the sitting's subjects must agree.
+  if (const auto viewport = cdp.evaluate(QStringLiteral("innerWidth + 'x' + innerHeight + '@' + devicePixelRatio")))
+    out.insert(QStringLiteral("viewport"), viewport->toString());
   QTest::qWait(int(qMax<qint64>(0, loadedAt + FSettings.settleMs - now())));
   const QList<qint64> tree = pidsOf(run);
   out.insert(QStringLiteral("pss_mib"), double(TreeProbe::pssKiB(tree)) / kMiB);
+  out.insert(QStringLiteral("pss_own_mib"), double(TreeProbe::pssOwnKiB(tree)) / kMiB);
   out.insert(QStringLiteral("processes"), tree.size());
   // The tree's processes count as its own from the start (their whole lives are in cpuNs).
   noteOutside(out, QStringLiteral("outside_cpu_start_pct"), gauge.outsidePercent(tree));
@@ -96,7 +105,7 @@ bool BenchRunner::start(QuesselRun& run, const BenchSubject& subject, CdpClient&
 bool BenchRunner::measureIdle(QuesselRun& run, QJsonObject& out) {
   const QList<qint64> tree = pidsOf(run);
   const qint64 main0 = TreeProbe::mainThreadWakeUps(run.pid()), all0 = TreeProbe::wakeUps(tree);
-  const Gauge gauge(tree);
+  const Gauge gauge(tree, FSettings.cores);
   QTest::qWait(FSettings.idleMs);
   const double seconds = double(gauge.clock.nsecsElapsed()) / 1e9;
   out.insert(QStringLiteral("idle_cpu_pct"), gauge.treePercent(tree));
@@ -115,14 +124,32 @@ bool BenchRunner::navigate(CdpClient& cdp, const QString& path, const QString& m
 }
 
 bool BenchRunner::measureTable(QuesselRun& run, CdpClient& cdp, QJsonObject& out) {
+  const qint64 asked = now();
   if (!navigate(cdp, QStringLiteral("/table"), QStringLiteral("table"), 120000)) {
     out.insert(QStringLiteral("error"), QStringLiteral("the table page did not load"));
     return false;
   }
-  if (const auto ms = cdp.evaluate(QStringLiteral("performance.getEntriesByType('navigation')[0].loadEventEnd")))
-    out.insert(QStringLiteral("table_ms"), ms->toDouble());
+  // As seen outside: from the navigation asked for to the page's report that it was shown.
+  out.insert(QStringLiteral("table_outside_ms"), double(FFixture.markedAt(QStringLiteral("table")) - asked));
+  // The page's own clock, from the navigation's start: its last byte, the parser's end, the
+  // first paint, the load event's end (complete) and the first frame after it (shown).
+  const auto timing = cdp.evaluate(QStringLiteral(
+      "(() => { const n = performance.getEntriesByType('navigation')[0];"
+      " const p = performance.getEntriesByName('first-contentful-paint')[0];"
+      " return JSON.stringify({response: n.responseEnd, parsed: n.domContentLoadedEventEnd,"
+      " paint: p ? p.startTime : -1, load: n.loadEventEnd, shown: window.shownAt || -1}); })()"));
+  if (timing) {
+    const QJsonObject page = QJsonDocument::fromJson(timing->toString().toUtf8()).object();
+    out.insert(QStringLiteral("table_ms"), page.value(u"load").toDouble());
+    out.insert(QStringLiteral("table_response_ms"), page.value(u"response").toDouble());
+    out.insert(QStringLiteral("table_parsed_ms"), page.value(u"parsed").toDouble());
+    if (page.value(u"paint").toDouble() >= 0) out.insert(QStringLiteral("table_paint_ms"), page.value(u"paint").toDouble());
+    if (page.value(u"shown").toDouble() >= 0) out.insert(QStringLiteral("table_shown_ms"), page.value(u"shown").toDouble());
+  }
   QTest::qWait(FSettings.settleMs);
-  out.insert(QStringLiteral("table_pss_mib"), double(TreeProbe::pssKiB(pidsOf(run))) / kMiB);
+  const QList<qint64> tree = pidsOf(run);
+  out.insert(QStringLiteral("table_pss_mib"), double(TreeProbe::pssKiB(tree)) / kMiB);
+  out.insert(QStringLiteral("table_pss_own_mib"), double(TreeProbe::pssOwnKiB(tree)) / kMiB);
   return true;
 }
 
@@ -191,8 +218,8 @@ QJsonObject BenchRunner::measure(const BenchSubject& subject) {
   QJsonObject out{{QStringLiteral("subject"), subject.name}};
   QuesselRun run(QStringLiteral("bench-") + subject.name);
   CdpClient cdp;
-  if (start(run, subject, cdp, out) && measureIdle(run, out) && !FSettings.startAndIdleOnly &&
-      measureTable(run, cdp, out)) {
+  if (start(run, subject, cdp, out) && (FSettings.startAndTableOnly || measureIdle(run, out)) &&
+      !FSettings.startAndIdleOnly && measureTable(run, cdp, out) && !FSettings.startAndTableOnly) {
     if (subject.answersPrompt) measureCalls(cdp, QStringLiteral("prompt('hello')"), QStringLiteral("prompt"), out);
     if (subject.hasApp && measureCalls(cdp, QStringLiteral("app.hello()"), QStringLiteral("hello"), out))
       measureLocal(run, cdp, out);

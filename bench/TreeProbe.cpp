@@ -33,6 +33,15 @@ qint64 TreeProbe::pssKiB(const QList<qint64>& pids) {
   return sum;
 }
 
+qint64 TreeProbe::pssOwnKiB(const QList<qint64>& pids) {
+  qint64 sum = 0;
+  for (const qint64 pid : pids) {
+    const QByteArray rollup = readFile(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    sum += qMax<qint64>(0, field(rollup, "Pss_Anon")) + qMax<qint64>(0, field(rollup, "Pss_Shmem"));
+  }
+  return sum;
+}
+
 qint64 TreeProbe::cpuNs(const QList<qint64>& pids) {
   qint64 sum = 0;
   for (const qint64 pid : pids)
@@ -63,12 +72,16 @@ bool TreeProbe::resetPeak(qint64 pid) {
   return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
 }
 
-qint64 TreeProbe::machineBusyNs() {
-  // cpu  user nice system idle iowait irq softirq steal …, in clock ticks.
-  const QList<QByteArray> ticks = readFile(QStringLiteral("/proc/stat")).split('\n').value(0).simplified().split(' ');
+qint64 TreeProbe::machineBusyNs(const QList<int>& cores) {
+  // cpu  user nice system idle iowait irq softirq steal …, in clock ticks; cpuN: core N's.
   qint64 busy = 0;
-  for (int i = 1; i < ticks.size() && i <= 8; ++i)
-    if (i != 4 && i != 5) busy += ticks[i].toLongLong();
+  for (const QByteArray& line : readFile(QStringLiteral("/proc/stat")).split('\n')) {
+    if (!line.startsWith("cpu")) break;
+    const QList<QByteArray> ticks = line.simplified().split(' ');
+    if (cores.isEmpty() ? ticks[0] != "cpu" : !cores.contains(ticks[0].mid(3).toInt()) || ticks[0] == "cpu") continue;
+    for (int i = 1; i < ticks.size() && i <= 8; ++i)
+      if (i != 4 && i != 5) busy += ticks[i].toLongLong();
+  }
   return busy * (1000000000 / sysconf(_SC_CLK_TCK));
 }
 

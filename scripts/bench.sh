@@ -3,7 +3,8 @@
 # Chromium and a bare Qt WebEngine view. Arguments go to quessel_bench (--help lists them),
 # e.g. scripts/bench.sh --json bench.json, scripts/bench.sh --compare bench.json.
 # QUESSEL_BENCH_LOCK names a lock file to hold during each round (shared DevTools port);
-# QUESSEL_BENCH_PROGRAM another build's quessel to measure in place of this one's.
+# QUESSEL_BENCH_PROGRAM another build's quessel to measure in place of this one's;
+# QUESSEL_BENCH_SCREEN the screen (1920x1080x24, a kiosk's usual).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -17,4 +18,4 @@ lock=()
 [[ -n ${QUESSEL_BENCH_LOCK:-} ]] && lock=(--lock "$QUESSEL_BENCH_LOCK")
 
 quessel_say "Benchmark (load now: $(cut -d' ' -f1-3 /proc/loadavg)); other work on the machine disturbs the figures"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$QUESSEL_BUILD/bin/quessel_bench" "${lock[@]}" "$@"
+xvfb-run -a -s "-noreset -screen 0 ${QUESSEL_BENCH_SCREEN:-1920x1080x24}" "$QUESSEL_BUILD/bin/quessel_bench" "${lock[@]}" "$@"

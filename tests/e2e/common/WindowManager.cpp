@@ -8,7 +8,7 @@
 
 #include "X11Session.h"
 
-WindowManager::WindowManager() = default;
+WindowManager::WindowManager(const QString& configFile) : FConfigFile(configFile) {}
 
 WindowManager::~WindowManager() {
   if (!FProcess) return;
@@ -28,8 +28,10 @@ bool WindowManager::ensure(X11Session& display, QString* error) {
 
   FProcess = std::make_unique<QProcess>();
   FProcess->setProgram(QStringLiteral("openbox"));
-  // No session manager; openbox's default configuration.
-  FProcess->setArguments({QStringLiteral("--sm-disable")});
+  // No session manager; openbox's default configuration unless one is given.
+  QStringList arguments{QStringLiteral("--sm-disable")};
+  if (!FConfigFile.isEmpty()) arguments << QStringLiteral("--config-file") << FConfigFile;
+  FProcess->setArguments(arguments);
   FProcess->setProcessChannelMode(QProcess::MergedChannels);
   // Gone with the test, also when the test is killed.
   FProcess->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });

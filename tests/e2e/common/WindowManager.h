@@ -1,5 +1,6 @@
 // Makes sure a window manager runs on the display (maximized is a window manager's state):
-// starts openbox when none does, and stops it again when this object goes.
+// starts openbox when none does (with its default configuration, or the file given), and stops
+// it again when this object goes.
 #pragma once
 
 #include <memory>
@@ -11,7 +12,7 @@ class X11Session;
 
 class WindowManager {
  public:
-  WindowManager();
+  explicit WindowManager(const QString& configFile = {});
   ~WindowManager();
 
   // True when one runs (already, or started now); `error` says why not.
@@ -19,5 +20,6 @@ class WindowManager {
   bool startedHere() const { return FProcess != nullptr; }
 
  private:
+  QString FConfigFile;
   std::unique_ptr<QProcess> FProcess;
 };
