@@ -341,9 +341,10 @@ class TestNetwork : public PortalRunTest {
           qint64(early.size()), qint64(late.size()));
     qInfo().noquote() << "  each process after 20:" << earlyEach << "\n   after 170:" << eachProcess();
     QVERIFY(late.size() <= early.size());
-    // The engine's caches still grow by some 10 % here (as over any hundred navigations); a page
-    // or a process kept per try would add hundreds of MiB.
-    QVERIFY2(latePss < earlyPss + earlyPss * 3 / 10, qPrintable(QStringLiteral("%1 -> %2 KiB").arg(earlyPss).arg(latePss)));
+    // The engine's caches still grow here, as over any hundred navigations: by 10 to 55 MiB in
+    // runs on a busy machine; a page or a process kept per try would add hundreds of MiB.
+    constexpr qint64 kCacheGrowthKiB = 100 * 1024;
+    QVERIFY2(latePss < earlyPss + kCacheGrowthKiB, qPrintable(QStringLiteral("%1 -> %2 KiB").arg(earlyPss).arg(latePss)));
     QVERIFY(FRun->isRunning());
     QCOMPARE(CountLinesWith(FRun->output(), kOutageStarts), 1);
   }
