@@ -52,7 +52,10 @@ QString HowField(const char* how) { return QString::fromLatin1(how).replace(u' '
 
 void TMainForm::crmLoadStart(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
   if (IsMainBrowserFrame(browser, frame)) FLoading = true;
-  if (browser && (!frame || frame->IsMain())) FFormKeeper.LoadStarted(browser->GetIdentifier());
+  if (browser && (!frame || frame->IsMain())) {
+    FFormKeeper.LoadStarted(browser->GetIdentifier());
+    if (browser->IsPopup()) ++FPopupLoadStarts[browser->GetIdentifier()];
+  }
 }
 
 void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -203,8 +206,14 @@ void TMainForm::PopupRendererEnded(CefRefPtr<CefBrowser> browser, const char* ho
                      QStringLiteral("a pop-up window's render process ended (%1); reloading it").arg(QLatin1String(how)),
                      {{"BROWSER", QStringLiteral("popup")}, {"HOW", HowField(how)}, {"NEXT", QStringLiteral("reload")}});
     // After the engine's own handling of the end, as for the window: a reload asked for from
-    // inside it can be dropped.
+    // inside it can be dropped. One the engine still drops (a pop-up whose renderer ended while
+    // its page loaded) starts no load: it is asked for once more.
+    const int starts = FPopupLoadStarts[id];
     QTimer::singleShot(0, this, [browser] { browser->Reload(); });
+    QTimer::singleShot(kPopupReloadCheckMs, this, [this, browser, id, starts] {
+      const auto it = FPopupLoadStarts.find(id);
+      if (it != FPopupLoadStarts.end() && it->second == starts) browser->Reload();
+    });
     return;
   }
   TEventLog::Event("renderer-ended",
@@ -212,6 +221,7 @@ void TMainForm::PopupRendererEnded(CefRefPtr<CefBrowser> browser, const char* ho
                    {{"BROWSER", QStringLiteral("popup")}, {"HOW", HowField(how)}, {"NEXT", QStringLiteral("close")}});
   FFormKeeper.Forget(id);
   FPopupRecovery.erase(id);
+  FPopupLoadStarts.erase(id);
   if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) host->CloseBrowser(true);
 }
 
