@@ -234,7 +234,7 @@ class TMainForm : public QMainWindow {
   // session is reset.
   void EndIdleSession();
   static constexpr int kDialogUnwindMs = 200;
-  // How long a pop-up's reload after its renderer ended may take to start before it is asked again.
+  // How long a pop-up's page may take to come back after its renderer ended before it is loaded afresh.
   static constexpr int kPopupReloadCheckMs = 2000;
 
   // Sends a request to the host "home" to the search host instead.
@@ -303,8 +303,8 @@ class TMainForm : public QMainWindow {
   TFormKeeper FFormKeeper;
   // A pop-up's page comes back as the window's does; when it cannot, the pop-up closes.
   std::map<int, TRendererRecovery> FPopupRecovery;
-  // Main-frame loads started in each pop-up: tells whether a reload after its renderer ended began.
-  std::map<int, int> FPopupLoadStarts;
+  // Main-frame loads ended in each pop-up: tells whether its page came back after its renderer ended.
+  std::map<int, int> FPopupLoadEnds;
   void PopupRendererEnded(CefRefPtr<CefBrowser> browser, const char* how);
   // The supervisor's view of the kiosk, one fact a line.
   QString SupervisorState() const;

@@ -52,10 +52,7 @@ QString HowField(const char* how) { return QString::fromLatin1(how).replace(u' '
 
 void TMainForm::crmLoadStart(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
   if (IsMainBrowserFrame(browser, frame)) FLoading = true;
-  if (browser && (!frame || frame->IsMain())) {
-    FFormKeeper.LoadStarted(browser->GetIdentifier());
-    if (browser->IsPopup()) ++FPopupLoadStarts[browser->GetIdentifier()];
-  }
+  if (browser && (!frame || frame->IsMain())) FFormKeeper.LoadStarted(browser->GetIdentifier());
 }
 
 void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -72,6 +69,7 @@ void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
     }
     emit mainPageShown(url.toString(), httpStatusCode);
   }
+  if (browser && browser->IsPopup() && (!frame || frame->IsMain())) ++FPopupLoadEnds[browser->GetIdentifier()];
   FNetworkRetry->LoadEnded(browser, frame, httpStatusCode);
   // A page that came back after its renderer died gets what was typed into it.
   if (browser && (!frame || frame->IsMain())) {
@@ -206,13 +204,16 @@ void TMainForm::PopupRendererEnded(CefRefPtr<CefBrowser> browser, const char* ho
                      QStringLiteral("a pop-up window's render process ended (%1); reloading it").arg(QLatin1String(how)),
                      {{"BROWSER", QStringLiteral("popup")}, {"HOW", HowField(how)}, {"NEXT", QStringLiteral("reload")}});
     // After the engine's own handling of the end, as for the window: a reload asked for from
-    // inside it can be dropped. One the engine still drops (a pop-up whose renderer ended while
-    // its page loaded) starts no load: it is asked for once more.
-    const int starts = FPopupLoadStarts[id];
+    // inside it can be dropped. The engine may drop it still (Qt 6.8, a renderer that ended
+    // while the page loaded): a pop-up whose page has not loaded since loads it afresh.
+    const int loads = FPopupLoadEnds[id];
+    const CefRefPtr<CefFrame> main = browser->GetMainFrame();
+    const std::u16string url = main ? main->GetURL() : std::u16string();
     QTimer::singleShot(0, this, [browser] { browser->Reload(); });
-    QTimer::singleShot(kPopupReloadCheckMs, this, [this, browser, id, starts] {
-      const auto it = FPopupLoadStarts.find(id);
-      if (it != FPopupLoadStarts.end() && it->second == starts) browser->Reload();
+    QTimer::singleShot(kPopupReloadCheckMs, this, [this, browser, id, loads, url] {
+      const auto it = FPopupLoadEnds.find(id);
+      if (it == FPopupLoadEnds.end() || it->second != loads || url.empty()) return;
+      if (const CefRefPtr<CefFrame> frame = browser->GetMainFrame()) frame->LoadURL(url);
     });
     return;
   }
@@ -221,7 +222,7 @@ void TMainForm::PopupRendererEnded(CefRefPtr<CefBrowser> browser, const char* ho
                    {{"BROWSER", QStringLiteral("popup")}, {"HOW", HowField(how)}, {"NEXT", QStringLiteral("close")}});
   FFormKeeper.Forget(id);
   FPopupRecovery.erase(id);
-  FPopupLoadStarts.erase(id);
+  FPopupLoadEnds.erase(id);
   if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) host->CloseBrowser(true);
 }
 

@@ -54,7 +54,7 @@ void TMainForm::crmClose(QObject*, CefRefPtr<CefBrowser> browser, bool& Result) 
     if (browser) {
       FFormKeeper.Forget(browser->GetIdentifier());
       FPopupRecovery.erase(browser->GetIdentifier());
-      FPopupLoadStarts.erase(browser->GetIdentifier());
+      FPopupLoadEnds.erase(browser->GetIdentifier());
     }
     return;
   }
