@@ -207,13 +207,13 @@ void TMainForm::PopupRendererEnded(CefRefPtr<CefBrowser> browser, const char* ho
     // inside it can be dropped. The engine may drop it still (Qt 6.8, a renderer that ended
     // while the page loaded): a pop-up whose page has not loaded since loads it afresh.
     const int loads = FPopupLoadEnds[id];
-    const CefRefPtr<CefFrame> main = browser->GetMainFrame();
-    const std::u16string url = main ? main->GetURL() : std::u16string();
     QTimer::singleShot(0, this, [browser] { browser->Reload(); });
-    QTimer::singleShot(kPopupReloadCheckMs, this, [this, browser, id, loads, url] {
+    QTimer::singleShot(kPopupReloadCheckMs, this, [this, browser, id, loads] {
       const auto it = FPopupLoadEnds.find(id);
-      if (it == FPopupLoadEnds.end() || it->second != loads || url.empty()) return;
-      if (const CefRefPtr<CefFrame> frame = browser->GetMainFrame()) frame->LoadURL(url);
+      if (it == FPopupLoadEnds.end() || it->second != loads) return;
+      const CefRefPtr<CefFrame> frame = browser->GetMainFrame();
+      const std::u16string url = frame ? frame->GetURL() : std::u16string();
+      if (!url.empty()) frame->LoadURL(url);
     });
     return;
   }
