@@ -1,5 +1,7 @@
 #include "JournalSocket.h"
 
+#include "tests/support/JournalEntry.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,7 +11,6 @@
 #include <cstring>
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 
 JournalSocket::~JournalSocket() { close(); }
@@ -63,33 +64,5 @@ void JournalSocket::readPending() {
 }
 
 JournalSocket::Entry JournalSocket::parse(const QByteArray& data, QString* error) {
-  static const QRegularExpression name(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
-  Entry entry;
-  qsizetype at = 0;
-  while (at < data.size()) {
-    const qsizetype end = data.indexOf('\n', at);
-    if (end < 0) return *error = QStringLiteral("no newline after byte %1").arg(at), Entry();
-    const QByteArray line = data.mid(at, end - at);
-    QByteArray key, value;
-    if (const qsizetype equals = line.indexOf('='); equals >= 0) {
-      key = line.left(equals);
-      value = line.mid(equals + 1);
-      at = end + 1;
-    } else {
-      key = line;
-      const qsizetype start = end + 9;
-      if (start > data.size()) return *error = QString::fromLatin1(key + ": no length"), Entry();
-      quint64 length = 0;
-      for (int i = 7; i >= 0; --i) length = length << 8 | quint8(data[end + 1 + i]);
-      if (length >= quint64(data.size() - start) || data[start + qsizetype(length)] != '\n')
-        return *error = QStringLiteral("%1: %2 bytes and a newline are not there").arg(QString::fromLatin1(key)).arg(length),
-               Entry();
-      value = data.mid(start, qsizetype(length));
-      at = start + qsizetype(length) + 1;
-    }
-    if (!name.match(QString::fromLatin1(key)).hasMatch()) return *error = QString::fromLatin1("not a field's name: " + key), Entry();
-    if (entry.contains(key)) return *error = QString::fromLatin1("sent twice: " + key), Entry();
-    entry.insert(key, value);
-  }
-  return entry;
+  return JournalEntry::Parse(data, error);
 }

@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
@@ -22,6 +21,7 @@
 
 #include "app/TEventLog.h"
 #include "kiosk/TJournal.h"
+#include "tests/support/JournalEntry.h"
 
 Q_DECLARE_METATYPE(TEventLog::Fields)
 
@@ -61,39 +61,8 @@ class TJournalSocket {
   bool FBound = false;
 };
 
-// The entry of one datagram; `binary` gets the names sent in the binary-safe form. An empty
-// entry and a reason in `error` for what the protocol does not allow (a name twice included:
-// the listener sends each once).
 Entry Parse(const QByteArray& data, QSet<QByteArray>* binary, QString* error) {
-  static const QRegularExpression name(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
-  Entry entry;
-  qsizetype at = 0;
-  while (at < data.size()) {
-    const qsizetype end = data.indexOf('\n', at);
-    if (end < 0) return *error = QStringLiteral("no newline after byte %1").arg(at), Entry();
-    const QByteArray line = data.mid(at, end - at);
-    QByteArray key, value;
-    if (const qsizetype equals = line.indexOf('='); equals >= 0) {
-      key = line.left(equals);
-      value = line.mid(equals + 1);
-      at = end + 1;
-    } else {
-      key = line;
-      if (end + 9 > data.size()) return *error = QStringLiteral("%1: no length").arg(key), Entry();
-      quint64 length = 0;
-      for (int i = 7; i >= 0; --i) length = length << 8 | quint8(data[end + 1 + i]);
-      const qsizetype start = end + 9;
-      if (qsizetype(length) > data.size() - start - 1 || data[start + qsizetype(length)] != '\n')
-        return *error = QStringLiteral("%1: %2 bytes and a newline are not there").arg(key).arg(length), Entry();
-      value = data.mid(start, qsizetype(length));
-      binary->insert(key);
-      at = start + qsizetype(length) + 1;
-    }
-    if (!name.match(QString::fromLatin1(key)).hasMatch()) return *error = "not a field's name: " + key, Entry();
-    if (entry.contains(key)) return *error = "sent twice: " + key, Entry();
-    entry.insert(key, value);
-  }
-  return entry;
+  return JournalEntry::Parse(data, error, binary);
 }
 
 // What `log` writes to stderr, fd 2 going to a file meanwhile.
