@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QCryptographicHash>
-#include <QTimer>
 
 #include "CefLib.h"
 #include "CefWrappers.h"
@@ -183,9 +182,9 @@ int RunMainWindow(int& argc, char** argv, const TSessionSwitches& switches,
     if (supervisor.Enabled()) form.UseSupervisor(supervisor.Hash, supervisor.Keys, settingsHash);
     // After the window: the engine has started by now, and with it Chromium's signal set-up.
     const TQuitSignals quitSignals([&form] { form.close(); });
-    // Maximizing before the window is mapped can leave it unmapped under some window managers.
+    // Maximized as it is mapped: maximizing after the first frame draws and lays out the page twice.
+    form.setWindowState(form.windowState() | Qt::WindowMaximized);
     form.show();
-    QTimer::singleShot(0, &form, [&form] { form.setWindowState(form.windowState() | Qt::WindowMaximized); });
     app.exec();
     TEventLog::Event("ended", QStringLiteral("the window has closed; Quessel ends"));
     if (metrics) metrics->Finish();

@@ -120,38 +120,18 @@ void TMainForm::CreateComponents() {
   DevTools->setFixedHeight(kDevToolsHeight);
   DevTools->hide();
 
-  // A plain widget in the layout, not QMainWindow's status bar: menus and status tips would
-  // otherwise write into it.
-  StatusBar = new QStatusBar(client);
-  StatusBar->setSizeGripEnabled(false);
-  StatusBar->setFixedHeight(kStatusBarHeight);
-  StatusBar->setEnabled(false);
-  StatusBar->hide();
-
   CreateActions();
-
-  SaveDialog = new QFileDialog(this);
-  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog->setFileMode(QFileDialog::AnyFile);
-  // Overwriting is confirmed (Qt's default); there is no read-only check box to hide.
-  SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-  SaveDialog->setSizeGripEnabled(true);
-  SaveDialog->installEventFilter(this);
-  WatchFolder(SaveDialog, false);
-
-  CreateToolbar();
 
   Splitter = new TSplitter(client);
   Splitter->setFixedHeight(kSplitterHeight);
   Splitter->Attach(crm, DevTools);
   Splitter->hide();
 
-  // Top to bottom; the bottom areas stack upwards from the status bar.
-  layout->addWidget(Panel1);
+  // Top to bottom; the bottom areas stack upwards from the status bar. The tool bar (above the
+  // view) and the status bar (below the pane) join later.
   layout->addWidget(crm, 1);
   layout->addWidget(Splitter);
   layout->addWidget(DevTools);
-  layout->addWidget(StatusBar);
 
   FRecoveryTimer = new QTimer(this);
   FRecoveryTimer->setSingleShot(true);
@@ -166,6 +146,13 @@ void TMainForm::CreateComponents() {
           });
 
   ConnectBrowserEvents();
+
+  // Their styles, fonts and folder model cost the start tens of milliseconds on the main thread,
+  // which the engine needs then to bring up the first page.
+  FLatePartsTimer = new QTimer(this);
+  FLatePartsTimer->setSingleShot(true);
+  connect(FLatePartsTimer, &QTimer::timeout, this, &TMainForm::EnsureLateParts);
+  ScheduleLateParts(kLatePartsLatestMs);
 
   // Restored geometry: the client area's size, the frame's top-left corner.
   resize(kClientWidth, kClientHeight);
@@ -209,6 +196,61 @@ void TMainForm::CreateActions() {
   actPrint = add(QStringLiteral("Print"), &TMainForm::actPrintExecute);
 }
 
+void TMainForm::EnsureLateParts() {
+  if (Panel1) return;
+  FLatePartsTimer->stop();
+  auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
+  CreateToolbar();
+  layout->insertWidget(0, Panel1);
+  CreateStatusBar();
+  layout->addWidget(StatusBar);
+  CreateSaveDialog();
+  edAddress->setText(FAddressText.isNull() ? QStringLiteral("http://" QUESSEL_SEARCH_HOST) : FAddressText);
+  if (!FStatusText.isEmpty()) StatusBar->showMessage(FStatusText);
+  FAddressText.clear();
+  FStatusText.clear();
+}
+
+void TMainForm::ScheduleLateParts(int delayMs) {
+  if (Panel1) return;
+  if (!FLatePartsTimer->isActive() || FLatePartsTimer->remainingTime() > delayMs) FLatePartsTimer->start(delayMs);
+}
+
+void TMainForm::ShowAddress(const QString& text) {
+  if (edAddress)
+    edAddress->setText(text);
+  else
+    FAddressText = text;
+}
+
+void TMainForm::ShowStatus(const QString& text) {
+  if (StatusBar)
+    StatusBar->showMessage(text);
+  else
+    FStatusText = text;
+}
+
+void TMainForm::CreateStatusBar() {
+  // A plain widget in the layout, not QMainWindow's status bar: menus and status tips would
+  // otherwise write into it.
+  StatusBar = new QStatusBar(centralWidget());
+  StatusBar->setSizeGripEnabled(false);
+  StatusBar->setFixedHeight(kStatusBarHeight);
+  StatusBar->setEnabled(false);
+  StatusBar->hide();
+}
+
+void TMainForm::CreateSaveDialog() {
+  SaveDialog = new QFileDialog(this);
+  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog->setFileMode(QFileDialog::AnyFile);
+  // Overwriting is confirmed (Qt's default); there is no read-only check box to hide.
+  SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+  SaveDialog->setSizeGripEnabled(true);
+  SaveDialog->installEventFilter(this);
+  WatchFolder(SaveDialog, false);
+}
+
 void TMainForm::CreateToolbar() {
   Panel1 = new QWidget(centralWidget());
   Panel1->setFixedHeight(kPanelHeight);
@@ -230,7 +272,6 @@ void TMainForm::CreateToolbar() {
 
   edAddress = new QLineEdit(Panel1);
   edAddress->setGeometry(kAddressLeft, 0, 744, 21);
-  edAddress->setText(QStringLiteral("http://" QUESSEL_SEARCH_HOST));
   edAddress->installEventFilter(this);
 
   SpeedButton5 = speedButton(actGoTo, 841);

@@ -54,7 +54,7 @@ class TMainForm : public QMainWindow {
 
   TChromium* crm;
   TChromiumDevTools* DevTools;
-  QStatusBar* StatusBar;
+  QStatusBar* StatusBar = nullptr;
   QActionGroup* ActionList;
   TAction* actPrev;
   TAction* actNext;
@@ -68,20 +68,25 @@ class TMainForm : public QMainWindow {
   TAction* actZoomReset;
   TAction* actExecuteJS;
   TAction* actDom;
-  QFileDialog* SaveDialog;
+  QFileDialog* SaveDialog = nullptr;
   TAction* actDevTool;
-  QWidget* Panel1;
-  QToolButton* SpeedButton1;
-  QToolButton* SpeedButton2;
-  QToolButton* SpeedButton3;
-  QToolButton* SpeedButton4;
-  QLineEdit* edAddress;
-  QToolButton* SpeedButton5;
+  QWidget* Panel1 = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QToolButton* SpeedButton3 = nullptr;
+  QToolButton* SpeedButton4 = nullptr;
+  QLineEdit* edAddress = nullptr;
+  QToolButton* SpeedButton5 = nullptr;
   TAction* actDoc;
   TAction* actGroup;
   TAction* actFileScheme;
   TAction* actPrint;
   TSplitter* Splitter;
+
+  // The status bar, the tool bar with the address box and the save dialog: nothing the first page
+  // needs, so they are made once it has loaded or failed (or at the latest 2 s after the start),
+  // or at once by whatever needs them sooner. Until then the pointers are null.
+  void EnsureLateParts();
 
   // Window events.
   void FormCreate(QObject* Sender);
@@ -225,6 +230,16 @@ class TMainForm : public QMainWindow {
   void CreateComponents();
   void CreateActions();
   void CreateToolbar();
+  void CreateStatusBar();
+  void CreateSaveDialog();
+  // The late parts: at the latest this long after the start, and this long after the first page
+  // has loaded or failed, once its first frames are drawn.
+  static constexpr int kLatePartsLatestMs = 2000;
+  static constexpr int kLatePartsAfterPageMs = 100;
+  // Runs EnsureLateParts after delayMs unless they are made by then.
+  void ScheduleLateParts(int delayMs);
+  void ShowAddress(const QString& text);
+  void ShowStatus(const QString& text);
   void ConnectBrowserEvents();
   // Keeps the toolbar's anchored controls in place when the panel changes width.
   void ArrangeToolbar();
@@ -279,6 +294,10 @@ class TMainForm : public QMainWindow {
   TRendererRecovery FRecovery;
   TRendererRecovery::TStep FRecoveryStep = TRendererRecovery::TStep::Reload;
   QTimer* FRecoveryTimer = nullptr;
+  QTimer* FLatePartsTimer = nullptr;
+  // What the address box and the status bar would show while they are not made yet.
+  QString FAddressText;
+  QString FStatusText;
   QElapsedTimer FRecoveryClock;
   // When a page that closed itself while loading was last loaded again.
   QElapsedTimer FSelfCloseReload;

@@ -68,6 +68,7 @@ void TMainForm::actReloadExecute(QObject*) {
 }
 
 void TMainForm::actGoToExecute(QObject*) {
+  EnsureLateParts();
   CefRefPtr<CefBrowser> browser = crm->Browser();
   if (!browser) return;
   if (CefRefPtr<CefFrame> frame = browser->GetMainFrame())

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -59,6 +58,7 @@ void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
                            int httpStatusCode) {
   if (IsMainBrowserFrame(browser, frame)) {
     FLoading = false;
+    ScheduleLateParts(kLatePartsAfterPageMs);
     const CefRefPtr<CefFrame> main = frame ? frame : browser->GetMainFrame();
     const QUrl url(main ? QString::fromStdU16String(main->GetURL()) : QString());
     if (!FFirstPageLoaded && httpStatusCode != 0 && (url.scheme() == u"http" || url.scheme() == u"https")) {
@@ -92,6 +92,7 @@ void TMainForm::crmLoadEnd(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
 void TMainForm::crmLoadError(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                              cef_errorcode_t errorCode, const CefString& errorText,
                              const CefString& failedUrl) {
+  if (IsMainBrowserFrame(browser, frame)) ScheduleLateParts(kLatePartsAfterPageMs);
   // Back or forward to a form's answer that the cache no longer holds: the engine stops there
   // rather than send the form again, and the user decides.
   if (errorCode == ERR_CACHE_MISS && browser && (!frame || frame->IsMain())) {
@@ -106,7 +107,7 @@ void TMainForm::crmLoadError(QObject*, CefRefPtr<CefBrowser> browser, CefRefPtr<
 
 void TMainForm::crmAddressChange(QObject*, CefRefPtr<CefBrowser> browser,
                                  CefRefPtr<CefFrame> frame, const CefString& url) {
-  if (IsMainBrowserFrame(browser, frame)) edAddress->setText(QString::fromStdU16String(url));
+  if (IsMainBrowserFrame(browser, frame)) ShowAddress(QString::fromStdU16String(url));
   if (!frame || frame->IsMain()) KeepZoomForHost(browser, QString::fromStdU16String(url));
 }
 
@@ -114,7 +115,7 @@ void TMainForm::crmAddressChange(QObject*, CefRefPtr<CefBrowser> browser,
 void TMainForm::crmTitleChange(QObject*, CefRefPtr<CefBrowser>, const CefString&) {}
 
 void TMainForm::crmStatusMessage(QObject*, CefRefPtr<CefBrowser>, const CefString& value) {
-  StatusBar->showMessage(QString::fromStdU16String(value));
+  ShowStatus(QString::fromStdU16String(value));
 }
 
 // The engine opens the pop-up with the client it offered, this window's own handler.
@@ -149,9 +150,9 @@ void TMainForm::crmDownloadUpdated(QObject*, CefRefPtr<CefBrowser>,
                                    CefRefPtr<CefDownloadItemCallback> callback) {
   if (FDownloadGuard) FDownloadGuard->Updated(downloadItem, callback);
   if (downloadItem && downloadItem->IsInProgress())
-    StatusBar->showMessage(QString::number(downloadItem->GetPercentComplete()) + u'%');
+    ShowStatus(QString::number(downloadItem->GetPercentComplete()) + u'%');
   else
-    StatusBar->showMessage(QString());
+    ShowStatus(QString());
 }
 
 // Not allowed: leaving Result false without calling back makes the engine cancel the request.
@@ -351,7 +352,6 @@ void TMainForm::crmProcessMessageReceived(QObject*, CefRefPtr<CefBrowser> browse
     return;
   }
   CefRefPtr<CefListValue> arguments = message->GetArgumentList();
-  StatusBar->showMessage(arguments ? QString::fromStdU16String(arguments->GetString(0))
-                                   : QString());
+  ShowStatus(arguments ? QString::fromStdU16String(arguments->GetString(0)) : QString());
   Result = true;
 }

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QStatusBar>
 #include <QTimer>
 
 #include "kiosk/TIdleOverlay.h"
@@ -79,8 +78,8 @@ void TMainForm::ResetSession() {
   // Nothing the candidate typed may come back for the next one, nor a notice about it.
   FFormKeeper.Clear();
   FNetworkRetry->UnsentForms()->Clear();
-  StatusBar->clearMessage();
-  edAddress->setText(QStringLiteral("http://" QUESSEL_SEARCH_HOST));
+  ShowStatus(QString());
+  ShowAddress(QStringLiteral("http://" QUESSEL_SEARCH_HOST));
   FLoading = false;
   if (browser) {
     if (CefRefPtr<CefBrowserHost> host = browser->GetHost()) {
@@ -93,7 +92,7 @@ void TMainForm::ResetSession() {
   if (FDownloadGuard) FDownloadGuard->Forget();
   THandOver::ClearTraces(FLockdown->DownloadsFolder());
   // The window's own dialog would write the history it read at start back when it goes.
-  SaveDialog->setHistory({});
+  if (SaveDialog) SaveDialog->setHistory({});
   if (browser) crm->Load(crm->DefaultUrl());
   FSessionEnding = false;
 }

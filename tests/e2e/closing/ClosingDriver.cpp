@@ -96,7 +96,7 @@ void ClosingDriver::Run() {
   WaitFor(QStringLiteral("no save dialog"), [&] { return answer.answered(); });
   // The window shows the progress of a running download.
   WaitFor(QStringLiteral("the download does not run"),
-          [&] { return !form->StatusBar->currentMessage().isEmpty(); });
+          [&] { return form->StatusBar && !form->StatusBar->currentMessage().isEmpty(); });
 
   form->actDevTool->Execute();
   WaitFor(QStringLiteral("no developer tools in the pane"), [&] {

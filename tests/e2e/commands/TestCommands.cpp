@@ -205,6 +205,7 @@ class TestCommands : public QObject {
     ServerFor(group).route(group.path(), FixtureRoute::html(Page("actGroup")));
 
     FForm = std::make_unique<TMainForm>();
+    FForm->EnsureLateParts();
     TChromium* crm = FForm->crm;
     auto own = [crm](CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {
       return browser && browser->GetIdentifier() == crm->BrowserId() && (!frame || frame->IsMain());

@@ -129,6 +129,8 @@ void TestEvents::initTestCase() {
   RemoveProgramFolderDownloads();
 
   FForm = std::make_unique<TMainForm>();
+  // The log reads the address box from the first event on.
+  FForm->EnsureLateParts();
   // Connected after the window's handlers, before the first event is pumped.
   FLog = new WindowEventLog(FForm.get());
   FForm->show();

@@ -340,6 +340,7 @@ class TestExtension : public QObject {
                     FixtureRoute::html(Page(name, {}, name)));
 
     FForm = std::make_unique<TMainForm>();
+    FForm->EnsureLateParts();
     connect(FForm->crm, &TChromium::processMessageReceived, this,
             [this](QObject*, CefRefPtr<CefBrowser>, CefProcessId, CefRefPtr<CefProcessMessage> message,
                    bool&) { FMessagesBack << QString::fromStdU16String(message->GetName()); });

@@ -11,10 +11,11 @@ const QStringList TestMainForm::kNoise{QStringLiteral("cef_do_message_loop_work"
                                        QStringLiteral("IsMain"),
                                        QStringLiteral("IsLoading")};
 
-std::unique_ptr<TMainForm> TestMainForm::MakeForm(std::optional<FakeBrowserSetup> setup) {
+std::unique_ptr<TMainForm> TestMainForm::MakeForm(std::optional<FakeBrowserSetup> setup, bool lateParts) {
   FakeEngine::SetNextBrowser(setup);
   auto form = std::make_unique<TMainForm>();
   FakeEngine::SetNextBrowser(FakeBrowserSetup{});
+  if (lateParts) form->EnsureLateParts();
   return form;
 }
 

@@ -31,9 +31,10 @@ class TestMainForm : public QObject {
   // IsMainBrowserFrame and whether a browser loads (asked at a load's end or failure).
   static const QStringList kNoise;
 
-  // A window on a fake browser made from setup, or on none (the engine returns no browser).
+  // A window on a fake browser made from setup, or on none (the engine returns no browser);
+  // with its late parts made at once unless lateParts is false.
   static std::unique_ptr<TMainForm> MakeForm(
-      std::optional<FakeBrowserSetup> setup = FakeBrowserSetup{});
+      std::optional<FakeBrowserSetup> setup = FakeBrowserSetup{}, bool lateParts = true);
 
   // The engine calls since the last ClearCalls, less the noise and the look at the history
   // entry on screen (through the host) that every reload makes first.
@@ -62,6 +63,8 @@ class TestMainForm : public QObject {
   void creationWithoutBrowser();
   void componentsAndOwnership();
   void hiddenAtStart();
+  void latePartsAfterTheFirstPage_data();
+  void latePartsAfterTheFirstPage();
   void layoutGivesHiddenSpaceBack_data();
   void layoutGivesHiddenSpaceBack();
   void actionsCaptionsAndInitialStates_data();

@@ -1,6 +1,8 @@
 // The window itself: creation, components, layout, closing and IsMainBrowserFrame.
 #include <QActionGroup>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QToolButton>
@@ -121,6 +123,61 @@ void TestMainForm::componentsAndOwnership() {
   QVERIFY(!form->SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
   QVERIFY(form->SaveDialog->isSizeGripEnabled());
   QVERIFY(!form->SaveDialog->isVisible());
+}
+
+void TestMainForm::latePartsAfterTheFirstPage_data() {
+  QTest::addColumn<QString>("event");
+  QTest::addColumn<int>("madeWithinMs");
+  QTest::newRow("the first page loads") << "load end" << int(TMainForm::kLatePartsAfterPageMs);
+  QTest::newRow("the first page fails") << "load error" << int(TMainForm::kLatePartsAfterPageMs);
+  QTest::newRow("a pop-up's page loads: not the window's") << "pop-up load end" << int(TMainForm::kLatePartsLatestMs);
+  QTest::newRow("nothing comes") << "none" << int(TMainForm::kLatePartsLatestMs);
+  QTest::newRow("the go-to command needs them") << "go to" << 0;
+}
+void TestMainForm::latePartsAfterTheFirstPage() {
+  QFETCH(QString, event);
+  QFETCH(int, madeWithinMs);
+  QElapsedTimer clock;
+  clock.start();
+  auto form = MakeForm(FakeBrowserSetup{.id = 1}, false);
+  CefRefPtr<FakeBrowser> own = FakeEngine::CreatedBrowser();
+  CefRefPtr<CefClient> client = form->crm->Handler();
+  QVERIFY(!form->StatusBar && !form->Panel1 && !form->edAddress && !form->SaveDialog);
+
+  // What they would have shown meanwhile is there once they are made.
+  const QString url = QStringLiteral("http://portal.example/tulma/barex/Login.aspx");
+  FakeEngine::AddressChange(client, own.get(), own->MainFrame.get(), url);
+  FakeEngine::StatusMessage(client, own.get(), QStringLiteral("http://portal.example/link"));
+  if (event == u"load end") {
+    FakeEngine::LoadEnd(client, own.get(), own->MainFrame.get(), 200);
+  } else if (event == u"load error") {
+    FakeEngine::LoadError(client, own.get(), own->MainFrame.get(), ERR_CONNECTION_REFUSED, url);
+  } else if (event == u"pop-up load end") {
+    CefRefPtr<FakeBrowser> popup = FakeEngine::MakeBrowser({.id = 2, .isPopup = true}, client);
+    FakeEngine::LoadEnd(client, popup.get(), popup->MainFrame.get(), 200);
+  } else if (event == u"go to") {
+    form->actGoTo->Execute();
+  }
+  const qint64 since = clock.elapsed();
+  if (madeWithinMs > 0) {
+    QVERIFY(!form->Panel1);
+    QVERIFY(QTest::qWaitFor([&] { return form->Panel1 != nullptr; }, 2 * TMainForm::kLatePartsLatestMs));
+    // Only the window's own page brings them forward (a coarse timer may fire 5 % early).
+    if (madeWithinMs == TMainForm::kLatePartsLatestMs)
+      QVERIFY2(clock.elapsed() >= TMainForm::kLatePartsLatestMs * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    else
+      QVERIFY2(clock.elapsed() - since < TMainForm::kLatePartsLatestMs / 2, qPrintable(QString::number(clock.elapsed() - since)));
+  }
+  QVERIFY(form->StatusBar && form->Panel1 && form->edAddress && form->SaveDialog);
+  QCOMPARE(form->edAddress->text(), url);
+  QCOMPARE(form->StatusBar->currentMessage(), QStringLiteral("http://portal.example/link"));
+  QCOMPARE(form->edAddress->parentWidget(), form->Panel1);
+  QVERIFY(form->Panel1->isHidden() && form->StatusBar->isHidden());
+  // In their places: the tool bar above the view, the status bar at the bottom.
+  auto* layout = form->centralWidget()->layout();
+  QCOMPARE(layout->indexOf(form->Panel1), 0);
+  QCOMPARE(layout->indexOf(form->StatusBar), layout->count() - 1);
+  QCOMPARE(layout->indexOf(form->crm), 1);
 }
 
 void TestMainForm::hiddenAtStart() {
