@@ -3,6 +3,7 @@
 // a script's prompt() is answered at once.
 // Arguments: <address> [--noop-timer] [Chromium switches…]; --noop-timer adds a timer that
 // fires every 10 ms and does nothing (the price of a work pump's wake-ups alone).
+// The switches of QTWEBENGINE_CHROMIUM_FLAGS are added to the arguments' ones.
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
     else
       address = QUrl(QString::fromLocal8Bit(argument));
   }
+  // Switches from the environment count as well, as they do for Quessel (Qt WebEngine would
+  // otherwise take them in place of the arguments).
+  const QByteArray inherited = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  QList<QByteArray> inheritedSwitches = inherited.split(' ');
+  for (QByteArray& s : inheritedSwitches)
+    if (!s.isEmpty()) arguments.push_back(s.data());
   int count = int(arguments.size());
   arguments.push_back(nullptr);
   QApplication application(count, arguments.data());

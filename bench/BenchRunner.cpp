@@ -37,6 +37,20 @@ QList<qint64> pidsOf(const QuesselRun& run) {
 
 qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 
+// QUESSEL_BENCH_SMAPS_DIR keeps every process's smaps and command line where the memory is read,
+// to tell which process and which mappings hold it.
+void keepSmaps(const QString& subject, const QList<qint64>& tree) {
+  const QString folder = qEnvironmentVariable("QUESSEL_BENCH_SMAPS_DIR");
+  if (folder.isEmpty()) return;
+  const QString stamp = QString::number(now());
+  for (const qint64 pid : tree)
+    for (const char* name : {"smaps", "cmdline", "status"}) {
+      QFile in(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+      QFile out(QStringLiteral("%1/%2-%3-%4.%5").arg(folder, subject, stamp).arg(pid).arg(QLatin1String(name)));
+      if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
+    }
+}
+
 }  // namespace
 
 // CPU used from construction on: by the whole machine, by the run's processes, by this program
@@ -114,6 +128,7 @@ bool BenchRunner::start(QuesselRun& run, const BenchSubject& subject, CdpClient&
   out.insert(QStringLiteral("pss_mib"), double(TreeProbe::pssKiB(tree)) / kMiB);
   out.insert(QStringLiteral("pss_own_mib"), double(TreeProbe::pssOwnKiB(tree)) / kMiB);
   out.insert(QStringLiteral("processes"), tree.size());
+  keepSmaps(subject.name, tree);
   // The tree's processes count as its own from the start (their whole lives are in cpuNs).
   noteOutside(out, QStringLiteral("outside_cpu_start_pct"), gauge.outsidePercent(tree));
   return true;

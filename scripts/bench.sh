@@ -6,6 +6,8 @@
 # /tmp/quessel-bench-devtools.lock unless set);
 # QUESSEL_BENCH_PROGRAM another build's quessel to measure in place of this one's;
 # QUESSEL_BENCH_SCREEN the screen (1920x1080x24, a kiosk's usual).
+# QUESSEL_BENCH_SMAPS_DIR a folder that gets every process's smaps, cmdline and status where the
+# memory is read (which process and which mappings hold it).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 

@@ -25,6 +25,7 @@
 #include "EngineCommandLine.h"
 #include "EngineDownloads.h"
 #include "EngineLog.h"
+#include "EngineMemory.h"
 #include "EngineProcessMain.h"
 #include "EngineSchemeHandler.h"
 #include "EngineSchemeRegistrar.h"
@@ -160,6 +161,7 @@ bool EngineContext::Initialize(int argc, char** argv, const cef_settings_t& sett
   if (settings.log_severity == LOGSEVERITY_DISABLE) EngineLog::Disable();
 
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  EngineMemory::KeepLargeBuffersOutOfHeap();
 
   FInitialized = true;
   return true;
