@@ -109,6 +109,8 @@ bool BenchRunner::start(QuesselRun& run, const BenchSubject& subject, CdpClient&
     out.insert(QStringLiteral("error"), cdp.errorString());
     return false;
   }
+  // The paint's entry comes when its frame has been presented, which can be after the load event.
+  cdp.waitFor(QStringLiteral("performance.getEntriesByName('first-contentful-paint').length > 0"), true, 3000);
   const auto timing = cdp.evaluate(QStringLiteral(
       "JSON.stringify({origin: performance.timeOrigin,"
       " load: performance.getEntriesByType('navigation')[0].loadEventEnd,"

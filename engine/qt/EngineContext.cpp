@@ -26,6 +26,7 @@
 #include "EngineDownloads.h"
 #include "EngineLog.h"
 #include "EngineMemory.h"
+#include "EngineSceneGraph.h"
 #include "EngineProcessMain.h"
 #include "EngineSchemeHandler.h"
 #include "EngineSchemeRegistrar.h"
@@ -256,6 +257,8 @@ QWebEngineProfile* EngineContext::Profile() {
   if (FProfile) return FProfile;
   if (!FInitialized || FShutDown || !qobject_cast<QApplication*>(QCoreApplication::instance()))
     return nullptr;
+  // Qt WebEngine settles how it composites the pages with the first profile.
+  if (FProfileCount == 0) EngineSceneGraph::ChooseForThisMachine();
   QWebEngineProfile* profile;
   // Every profile of the process needs a name of its own.
   const QString name = FProfileCount++ == 0 ? QStringLiteral("quessel")

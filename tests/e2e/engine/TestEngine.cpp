@@ -9,7 +9,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPointer>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -195,6 +200,28 @@ class TestEngine : public QObject {
     QVERIFY(start < end);
     QCOMPARE(toQt(FBrowser->GetMainFrame()->GetURL()), Url("/page.html"));
     QVERIFY(!FBrowser->IsLoading());
+  }
+
+  // Under Xvfb OpenGL is Mesa's llvmpipe: the engine's start has chosen Qt Quick's software
+  // renderer for the pages, which holds tens of MiB less than copying frames through it.
+  void pagesAreDrawnInSoftwareWhereOpenGLIsSoftware() {
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    QVERIFY(shared);
+    QOffscreenSurface surface;
+    surface.setFormat(shared->format());
+    surface.create();
+    QVERIFY(shared->makeCurrent(&surface));
+    const QByteArray renderer(reinterpret_cast<const char*>(shared->functions()->glGetString(GL_RENDERER)));
+    shared->doneCurrent();
+    if (!renderer.contains("llvmpipe")) QSKIP(qPrintable("OpenGL here is " + renderer));
+    // The scene the view draws its page with (its focus proxy), once it shows a page.
+    QWebEngineView* view = viewOf(FBrowser);
+    QSignalSpy finished(view->page(), &QWebEnginePage::loadFinished);
+    FBrowser->GetMainFrame()->LoadURL(toCef(Url("/page.html")));
+    QVERIFY(finished.wait(kTimeoutMs));
+    auto* scene = qobject_cast<QQuickWidget*>(view->focusProxy());
+    QVERIFY(scene && scene->quickWindow()->rendererInterface());
+    QCOMPARE(scene->quickWindow()->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
   }
 
   void loadEndCarriesTheHttpStatus_data() {
