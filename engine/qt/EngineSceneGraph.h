@@ -1,6 +1,7 @@
-// Which scene graph draws the engine's pages into the window. Relies on Qt's shared OpenGL
-// context (Qt::AA_ShareOpenGLContexts, set before the application object) and must run before
-// the first Qt Quick window and the first profile, when Qt WebEngine settles its compositing.
+// Which scene graph draws the engine's pages into the window. Asks OpenGL through Qt's shared
+// context (or a context of its own when the application was made without one) and must run
+// before the first Qt Quick window and the first profile, when Qt WebEngine settles its
+// compositing.
 #pragma once
 
 #include <QByteArray>
