@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
-#include <QTcpSocket>
 #include <QTest>
 
 #include "BenchFixture.h"
@@ -18,16 +17,6 @@ namespace {
 
 constexpr int kStartTimeoutMs = 60000;
 constexpr double kMiB = 1024;  // KiB in a MiB
-
-// A browser of another benchmark (or test) on the DevTools port would be measured in place of the
-// run's own: its page has the same address.
-bool devToolsPortTaken() {
-  QTcpSocket probe;
-  probe.connectToHost(QStringLiteral("127.0.0.1"), CdpClient::kPort);
-  const bool taken = probe.waitForConnected(500);
-  probe.abort();
-  return taken;
-}
 
 QList<qint64> pidsOf(const QuesselRun& run) {
   QList<qint64> pids;
@@ -86,12 +75,6 @@ bool BenchRunner::start(QuesselRun& run, const BenchSubject& subject, CdpClient&
   run.mapHostsTo(FFixture.port());
   if (subject.arguments) run.addArguments(subject.arguments(url, run.folder()));
   const Gauge gauge({}, FSettings.cores);
-  if (devToolsPortTaken()) {
-    out.insert(QStringLiteral("error"), QStringLiteral("the DevTools port %1 is in use: another browser or benchmark runs "
-                                                       "on this machine (scripts/bench.sh takes turns through a lock)")
-                                            .arg(CdpClient::kPort));
-    return false;
-  }
   if (!run.start()) {
     out.insert(QStringLiteral("error"), run.errorString());
     return false;

@@ -28,9 +28,10 @@ QStringList QuesselRun::arguments() const {
 
 bool QuesselRun::start() {
   // A run still ending (or another program) may hold the port; the engine would then serve no
-  // DevTools protocol and the tests would talk to the other program.
+  // DevTools protocol and the tests would talk to the other program. Any listener counts: one in
+  // a Debian root has no process this one can see.
   if (FWaitForPort &&
-      !QTest::qWaitFor([] { return ListeningSockets::owners(kDevToolsPort).isEmpty(); }, 60000)) {
+      !QTest::qWaitFor([] { return ListeningSockets::addresses(kDevToolsPort).isEmpty(); }, 60000)) {
     FError = QStringLiteral("TCP port %1 stays taken by %2").arg(kDevToolsPort).arg(portOwners());
     return false;
   }
@@ -75,7 +76,10 @@ QString QuesselRun::portOwners() {
     if (cmdline.open(QIODevice::ReadOnly))
       owners << QStringLiteral("%1 (%2)").arg(pid).arg(QString::fromLocal8Bit(cmdline.readAll().replace('\0', ' ')).trimmed());
   }
-  return owners.isEmpty() ? QStringLiteral("nobody") : owners.join(QStringLiteral(", "));
+  if (!owners.isEmpty()) return owners.join(QStringLiteral(", "));
+  return ListeningSockets::addresses(kDevToolsPort).isEmpty()
+             ? QStringLiteral("nobody")
+             : QStringLiteral("a process of another PID namespace (a Debian root?)");
 }
 
 bool QuesselRun::waitForDevTools(int timeoutMs) {
